@@ -1,0 +1,156 @@
+// The one position record of the engine, its move and undo records, and the
+// primitives, set-up, make/unmake and generators that change or read it.
+#pragma once
+
+#include <cstdint>
+
+// Board geometry.
+//
+// The board is a padded mailbox of 192 cells: 12 rows of 16 columns, with two
+// border rows below rank 1 and above rank 8 and border columns left (2) and
+// right (6) of the files, so that one king step, knight jump or ray from any
+// square stays inside the array and no bounds test is needed.  Square s is
+// 16 x rank + file (a1 = 0, h8 = 119) and lives in cell s + 34.  Every cell
+// holds the piece code (type x 512) twice: once as White sees the border
+// (white_view, border +1) and once as Black sees it (black_view, border -1).
+// White's move code then treats "> 0" as own piece or border, "< 0" as enemy
+// and "0" as empty; Black's code reads black_view with the signs reversed.
+
+constexpr int CELL_OFFSET = 34;
+constexpr int BOARD_CELLS = 192;
+
+constexpr int square_of(int rank, int file) { return 16 * rank + file; }
+constexpr int rank_of(int square) { return square >> 4; }
+constexpr int file_of(int square) { return square & 15; }
+constexpr bool on_board(int square) { return (square & 0x88) == 0; }
+
+// Piece types; negative for Black, 0 empty.  Tables indexed by type use type + 6.
+constexpr int ROOK = 1, BISHOP = 2, QUEEN = 3, KNIGHT = 4, PAWN = 5, KING = 6;
+constexpr int PIECE_CODE = 512;  // cell code = type x 512
+
+// Move kinds.
+constexpr int KIND_PLAIN = 0;
+constexpr int KIND_PROMOTE_QUEEN = 1;
+constexpr int KIND_PROMOTE_KNIGHT = 2;
+constexpr int KIND_PROMOTE_BISHOP = 3;
+constexpr int KIND_UNUSED = 4;
+constexpr int KIND_EN_PASSANT = 5;
+constexpr int KIND_CASTLE_QUEEN = 6;
+constexpr int KIND_CASTLE_KING = 7;
+constexpr int KIND_ROOK_RIGHTS = 8;
+constexpr int KIND_DOUBLE_STEP = 9;
+constexpr int KIND_KING_RIGHTS = 10;
+constexpr int KIND_PROMOTE_ROOK = 11;
+
+// Castling rights (bits of Position::castling).
+constexpr int WHITE_QUEENSIDE = 1, WHITE_KINGSIDE = 2;
+constexpr int BLACK_QUEENSIDE = 4, BLACK_KINGSIDE = 8;
+
+constexpr int UNDO_ENTRIES = 1024;
+constexpr int REPETITION_SLOTS = 1024;
+constexpr int MAX_MOVES = 256;  // room every caller gives a generator
+
+struct Cell {
+  int16_t white_view;
+  int16_t black_view;
+};
+
+// 16 bytes.  score: running material-and-square score after the move, White's
+// point of view.  A move is null when from and to are both 0.
+struct Move {
+  float score;
+  int8_t piece;
+  uint8_t gives_check;
+  uint8_t captures;
+  uint8_t kind;
+  int32_t from;
+  int32_t to;
+};
+static_assert(sizeof(Move) == 16);
+
+inline bool is_null(const Move& m) { return m.from == 0 && m.to == 0; }
+
+// Saved by make_move: the move itself and what the primitives cannot
+// reconstruct.  Board, lists, keys and phase are restored by the primitives.
+struct UndoEntry {
+  Move move;
+  int32_t ep_square;
+  int32_t castling;
+  int32_t captured;  // signed type taken, 0 also for en passant and castling
+  int32_t fifty;
+};
+
+struct PieceList {
+  int32_t count;
+  int32_t squares[15];
+};
+
+struct Position {
+  // Cells and their two views (see above).
+  Cell board[BOARD_CELLS];
+  // Piece-square values, material included, White's point of view; written
+  // by prepare_evaluation, read by the generators.  Table 6 (empty) stays 0.
+  float pst[13][128];
+  // Check-square stamps per attacker type, indexed like board; written by
+  // mark_check_squares.
+  uint32_t check_marks[13][256];
+  // Squares of each type; the generators walk them from the last entry.
+  PieceList piece_lists[13];
+  // Main keys of the game path and the search line; 0 = empty slot.
+  uint64_t repetition[REPETITION_SLOTS];
+  // Entry 0 is the base entry (the position as set up).
+  UndoEntry undo_stack[UNDO_ENTRIES];
+  UndoEntry* undo_top;
+  UndoEntry* undo_root;
+  UndoEntry* undo_limit;
+  // Square of the pawn that just made a double step, 0 when none.
+  int32_t ep_square;
+  int32_t castling;
+  int32_t side;  // +1 White, -1 Black
+  int32_t fifty;
+  // main, pawn, White-attack, Black-attack.
+  uint64_t keys[4];
+  // Stamp of the marks around the black king, then around the white king.
+  uint32_t check_stamp[2];
+  // Non-pawn material of both colours: rook 5, bishop 3, knight 3, queen 9.
+  int32_t phase;
+};
+
+extern Position position;
+
+inline Cell& cell(Position& pos, int square) { return pos.board[square + CELL_OFFSET]; }
+inline const Cell& cell(const Position& pos, int square) { return pos.board[square + CELL_OFFSET]; }
+inline int piece_on(const Position& pos, int square) {
+  return cell(pos, square).white_view / PIECE_CODE;
+}
+inline PieceList& piece_list(Position& pos, int type) { return pos.piece_lists[type + 6]; }
+inline const PieceList& piece_list(const Position& pos, int type) {
+  return pos.piece_lists[type + 6];
+}
+inline int king_square(const Position& pos, int colour) {
+  return piece_list(pos, colour > 0 ? KING : -KING).squares[0];
+}
+
+// Primitives: keep lists, the four keys and phase in step with the board.
+void clear_position(Position& pos);
+int put_piece(Position& pos, int square, int type);
+int remove_piece(Position& pos, int square);
+int move_piece(Position& pos, int from, int to);
+void unmove_piece(Position& pos, int now, int back, int captured);
+
+// FEN set-up (0 = set up, 1 = rejected) and the refresh after every change of
+// the game position.
+int set_fen(const char* text);
+void refresh_root();
+
+// Moves of the game position, regenerated by refresh_root.
+extern Move root_moves[MAX_MOVES];
+extern Move* root_moves_end;
+
+void make_move(Position& pos, const Move& move);
+void unmake_move(Position& pos);
+
+// Keeps a game of any length inside the undo stack and the repetition table;
+// called after each game move has been made and entered with
+// repetition_insert.
+void compact_history(Position& pos);

@@ -1,0 +1,24 @@
+// The opening book "openings.bin" and its lookup.
+#pragma once
+
+#include <cstdint>
+
+#include "board/position.h"
+
+struct BookRecord {
+  uint32_t key_low;
+  uint32_t key_high;
+  float value;
+  uint32_t reserved;
+};
+static_assert(sizeof(BookRecord) == 16);
+
+extern BookRecord* book;
+extern uint32_t book_count;
+
+void load_book();
+// Book key of the position after a move made by side s.
+inline uint64_t book_key(const Position& pos, int mover) {
+  return pos.keys[0] ^ static_cast<uint64_t>(static_cast<int64_t>(mover));
+}
+Move* book_moves(Position& pos, Move* list);

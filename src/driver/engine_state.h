@@ -1,0 +1,47 @@
+// Mode, flags and time budget shared between the main thread and the search
+// thread.  Flags read across threads are atomics; a late view only delays.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
+#include "board/position.h"
+
+constexpr int MODE_FORCE = 0;
+constexpr int MODE_ANALYZE = 1;
+constexpr int MODE_NORMAL = 2;
+constexpr int MODE_AUTOPLAY = 3;
+
+extern int32_t engine_mode;
+extern bool normal_announced;
+extern int32_t move_counter;
+extern int32_t depth_limit;   // benchmark searches, 1/256 ply
+extern std::atomic<bool> post_enabled;
+extern bool ponder_enabled;
+
+// Hand-off between the threads.
+extern pthread_mutex_t search_mutex;
+extern pthread_cond_t search_wakeup;
+extern std::atomic<bool> thread_ready;
+extern std::atomic<bool> search_requested;  // set by start_search, cleared when the search begins
+extern std::atomic<bool> search_done;
+extern std::atomic<bool> stop_search;
+extern bool engine_on_move;
+extern bool pondering;
+extern Move predicted_move;
+
+// Budget of the next search in microseconds; 0 = no limit.
+extern std::atomic<uint64_t> time_target;
+extern std::atomic<uint64_t> time_max;
+
+// Console settings.
+extern std::atomic<bool> logging_enabled;
+extern FILE* log_file;
+extern bool book_disabled;
+extern int32_t debug_level;
+
+// Wall-clock microseconds.
+int64_t now_us();

@@ -1,0 +1,13 @@
+// Move texts in both directions.
+#pragma once
+
+#include "board/position.h"
+
+const char* move_to_text(const Move& move);
+int parse_move(const char* text, Move* out, const Move* first, const Move* end);
+// Standard algebraic reading for files (EPD bm, PGN): matched against the
+// legal moves of the position.
+int parse_san(const char* text, Move* out, const Move* first, const Move* end);
+void pv_to_text(const Move& first_move, char* buffer);
+
+constexpr int PV_BUFFER_SIZE = 131072;

@@ -1,0 +1,3 @@
+// STUB: replaced by the evaluation subsystem.
+#include "eval/evaluate.h"
+float evaluate(const Position&) { return 0.0f; }
