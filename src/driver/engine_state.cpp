@@ -22,6 +22,7 @@ Move predicted_move{};
 
 std::atomic<uint64_t> time_target{0};
 std::atomic<uint64_t> time_max{0};
+std::atomic<int64_t> time_grace{2000000};
 
 std::atomic<bool> logging_enabled{false};
 FILE* log_file = nullptr;

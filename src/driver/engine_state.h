@@ -45,3 +45,7 @@ extern int32_t debug_level;
 
 // Wall-clock microseconds.
 int64_t now_us();
+
+// Grace added to every time limit of the search, in microseconds (normally
+// TIME_GRACE); the clock shrinks it when the GUI's remaining time is short.
+extern std::atomic<int64_t> time_grace;

@@ -2,5 +2,4 @@
 #include "driver/notation.h"
 const char* move_to_text(const Move&) { return ""; }
 int parse_move(const char*, Move*, const Move*, const Move*) { return 0; }
-int parse_san(const char*, Move*, const Move*, const Move*) { return 0; }
 void pv_to_text(const Move&, char* buffer) { buffer[0] = 0; }
