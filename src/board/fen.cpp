@@ -1,6 +1,154 @@
-// STUB: replaced by the board subsystem.
+// FEN set-up of the game position and the refresh that follows every change
+// of it.
+#include "board/movegen.h"
 #include "board/position.h"
+#include "driver/game.h"
+#include "eval/prepare.h"
+
 Move root_moves[MAX_MOVES];
 Move* root_moves_end = root_moves;
-int set_fen(const char*) { return 0; }
-void refresh_root() {}
+
+namespace {
+
+constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+constexpr bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+constexpr const char* skip_space(const char* p) {
+  while (is_space(*p)) ++p;
+  return p;
+}
+
+// Signed piece type of a placement letter, 0 for any other character.
+constexpr int letter_type(char c) {
+  switch (c) {
+    case 'R': return ROOK;
+    case 'B': return BISHOP;
+    case 'Q': return QUEEN;
+    case 'N': return KNIGHT;
+    case 'P': return PAWN;
+    case 'K': return KING;
+    case 'r': return -ROOK;
+    case 'b': return -BISHOP;
+    case 'q': return -QUEEN;
+    case 'n': return -KNIGHT;
+    case 'p': return -PAWN;
+    case 'k': return -KING;
+    default: return 0;
+  }
+}
+
+// Piece placement from rank 8 down; false for a text that cannot be a board:
+// a bad character, a piece beyond the 64 squares, a pawn on the first or
+// last rank, a full piece list.
+bool read_placement(Position& pos, const char*& p) {
+  int rank = 7, file = 0;
+  for (; *p != '\0' && !is_space(*p); ++p) {
+    const char c = *p;
+    if (c == '/') {
+      if (rank == 0) return false;
+      --rank;
+      file = 0;
+    } else if (c >= '1' && c <= '8') {
+      file += c - '0';
+      if (file > 8) return false;
+    } else {
+      const int type = letter_type(c);
+      if (type == 0 || file >= 8) return false;
+      if ((type == PAWN || type == -PAWN) && (rank == 0 || rank == 7)) return false;
+      const PieceList& list = piece_list(pos, type);
+      if (list.count == static_cast<int>(sizeof list.squares / sizeof list.squares[0]))
+        return false;
+      put_piece(pos, square_of(rank, file), type);
+      ++file;
+    }
+  }
+  return true;
+}
+
+// A right needs its king and rook at home; the generator assumes both.
+int castling_on_board(const Position& pos, int rights) {
+  struct Need { int right, king, rook, colour; };
+  constexpr Need needs[4] = {
+      {WHITE_QUEENSIDE, square_of(0, 4), square_of(0, 0), 1},
+      {WHITE_KINGSIDE, square_of(0, 4), square_of(0, 7), 1},
+      {BLACK_QUEENSIDE, square_of(7, 4), square_of(7, 0), -1},
+      {BLACK_KINGSIDE, square_of(7, 4), square_of(7, 7), -1},
+  };
+  for (const Need& n : needs)
+    if (piece_on(pos, n.king) != n.colour * KING || piece_on(pos, n.rook) != n.colour * ROOK)
+      rights &= ~n.right;
+  return rights;
+}
+
+// Accepts the pawn's square (rank 5 with White to move, rank 4 with Black,
+// as Velto writes it) or the square behind it (rank 6 or 3, as GUIs write
+// it), and keeps it only when such a pawn really can have just double-stepped.
+int en_passant_pawn(const Position& pos, int file, int rank) {
+  const int side = pos.side;
+  const int pawn_rank = side > 0 ? 4 : 3;
+  int pawn;
+  if (rank == pawn_rank)
+    pawn = square_of(rank, file);
+  else if (rank == pawn_rank + side)
+    pawn = square_of(pawn_rank, file);
+  else
+    return 0;
+  if (piece_on(pos, pawn) != -side * PAWN || piece_on(pos, pawn + 16 * side) != 0) return 0;
+  return pawn;
+}
+
+// The four fields; false when the placement is rejected.  Leaves the root
+// refresh to the caller.
+bool read_fen(Position& pos, const char* text) {
+  clear_position(pos);
+  const char* p = skip_space(text);
+  if (!read_placement(pos, p)) return false;
+  if (piece_list(pos, KING).count != 1 || piece_list(pos, -KING).count != 1) return false;
+
+  p = skip_space(p);
+  if (*p == '\0') return true;
+  const char side = *p++;
+  if (side == 'b' || side == 'B') pos.side = -1;
+  if (*p == '\0') return true;
+
+  p = skip_space(p);
+  int rights = 0;
+  for (; *p != '\0' && !is_space(*p); ++p) {
+    if (*p == 'K') rights |= WHITE_KINGSIDE;
+    if (*p == 'Q') rights |= WHITE_QUEENSIDE;
+    if (*p == 'k') rights |= BLACK_KINGSIDE;
+    if (*p == 'q') rights |= BLACK_QUEENSIDE;
+  }
+  pos.castling = castling_on_board(pos, rights);
+  if (*p == '\0') return true;
+
+  p = skip_space(p);
+  // A letter, a digit and then nothing above '2' (end, blank, '-', ...).
+  if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8' &&
+      static_cast<unsigned char>(p[2]) <= '2')
+    pos.ep_square = en_passant_pawn(pos, p[0] - 'a', p[1] - '1');
+  return true;
+}
+
+}  // namespace
+
+int set_fen(const char* text) {
+  if (!read_fen(position, text)) {
+    // The new-game routine sets up the starting position itself; reading it
+    // here first means no half-placed board is ever visible.
+    read_fen(position, START_FEN);
+    new_game();
+    return 1;
+  }
+  refresh_root();
+  return 0;
+}
+
+void refresh_root() {
+  prepare_evaluation(position);
+  root_moves_end = generate_moves(position, root_moves);
+  position.undo_root = position.undo_top;
+}

@@ -1,5 +1,224 @@
-// STUB: replaced by the board subsystem.
+// Pseudo-legal move generation with running scores, and the capture-only
+// twin for the quiescence search.  Each generator body is written once as a
+// template over the mover's colour; the colour picks the cell view, so one
+// sign test tells own piece or border from enemy or empty.
 #include "board/movegen.h"
-Move* generate_moves(Position&, Move* out) { return out; }
-Move* generate_captures(Position&, Move* out) { return out; }
-int square_attacked(const Position&, int, int) { return 0; }
+
+#include "board/attack_scan.h"
+
+namespace {
+
+// All moves, or captures and queen promotions only.
+enum class Gen { ALL, CAPTURES };
+
+inline Move new_move(float score, int piece, bool check, bool capture, int kind, int from,
+                     int to) {
+  return Move{score, static_cast<int8_t>(piece), static_cast<uint8_t>(check),
+              static_cast<uint8_t>(capture), static_cast<uint8_t>(kind), from, to};
+}
+
+// Everything that depends on the mover's colour, fixed at compile time.
+template <int SIDE>
+struct Colour {
+  static constexpr int FORWARD = 16 * SIDE;
+  static constexpr int CAPTURE_1 = SIDE > 0 ? 17 : -17;
+  static constexpr int CAPTURE_2 = SIDE > 0 ? 15 : -15;
+  static constexpr int RIGHTS = SIDE > 0 ? WHITE_QUEENSIDE | WHITE_KINGSIDE
+                                         : BLACK_QUEENSIDE | BLACK_KINGSIDE;
+  static constexpr int QUEENSIDE = SIDE > 0 ? WHITE_QUEENSIDE : BLACK_QUEENSIDE;
+  static constexpr int KINGSIDE = SIDE > 0 ? WHITE_KINGSIDE : BLACK_KINGSIDE;
+  static constexpr int BACK_RANK = SIDE > 0 ? 0 : 7;
+  static constexpr int STAMP = SIDE > 0 ? 0 : 1;
+
+  // Pawn on its seventh rank, on its second rank, able to take en passant.
+  static constexpr bool promotes_from(int s) { return SIDE > 0 ? s >= 96 : s <= 31; }
+  static constexpr bool double_steps_from(int s) { return SIDE > 0 ? s <= 31 : s >= 96; }
+  static constexpr bool en_passant_from(int s) { return SIDE > 0 ? s >= 64 : s <= 63; }
+
+  static int view(const Cell* b, int s) { return SIDE > 0 ? b[s].white_view : b[s].black_view; }
+  static constexpr bool own_or_border(int v) { return SIDE > 0 ? v > 0 : v < 0; }
+  static constexpr bool enemy(int v) { return SIDE > 0 ? v < 0 : v > 0; }
+};
+
+// The shared reads of one generator call.
+struct Context {
+  const Position& pos;
+  const Cell* board;  // indexed by square number
+  float running;      // score of the current position
+  uint32_t stamp;     // the mover's check stamp
+  float value(int type, int square) const { return pos.pst[type + 6][square]; }
+  bool checks(int type, int square) const {
+    return pos.check_marks[type + 6][square + CELL_OFFSET] == stamp;
+  }
+};
+
+inline int type_of_code(int code) { return code >> 9; }
+
+template <int SIDE, Gen GEN>
+Move* slider_moves(const Context& c, Move* out, int piece, int kind, const int* steps,
+                   int step_count) {
+  using C = Colour<SIDE>;
+  const PieceList& list = piece_list(c.pos, piece);
+  for (int i = list.count - 1; i >= 0; --i) {
+    const int from = list.squares[i];
+    const float base = c.running - c.value(piece, from);
+    for (int d = 0; d < step_count; ++d) {
+      const int step = steps[d];
+      int to = from + step;
+      int v;
+      while ((v = C::view(c.board, to)) == 0) {
+        if constexpr (GEN == Gen::ALL)
+          *out++ = new_move(base + c.value(piece, to), piece, c.checks(piece, to), false, kind,
+                            from, to);
+        to += step;
+      }
+      if (C::enemy(v))
+        *out++ = new_move(base + c.value(piece, to) - c.value(type_of_code(v), to), piece,
+                          c.checks(piece, to), true, kind, from, to);
+    }
+  }
+  return out;
+}
+
+template <int SIDE, Gen GEN>
+Move* leaper_moves(const Context& c, Move* out, int piece, int kind, int from,
+                   const int* steps) {
+  using C = Colour<SIDE>;
+  const float base = c.running - c.value(piece, from);
+  for (int d = 0; d < 8; ++d) {
+    const int to = from + steps[d];
+    const int v = C::view(c.board, to);
+    if (GEN == Gen::ALL ? C::own_or_border(v) : !C::enemy(v)) continue;
+    *out++ = new_move(base + c.value(piece, to) - c.value(type_of_code(v), to), piece,
+                      c.checks(piece, to), v != 0, kind, from, to);
+  }
+  return out;
+}
+
+template <int SIDE>
+Move* castling_moves(const Context& c, Move* out, int king_from) {
+  using C = Colour<SIDE>;
+  const Position& pos = c.pos;
+  const int king = SIDE * KING, rook = SIDE * ROOK;
+  const int e = square_of(C::BACK_RANK, 4);
+  const int rook_code = rook * PIECE_CODE;
+  // The rook's check is not seen: castling is looked up in the king's table.
+  const float base = c.running - c.value(king, king_from);
+  if ((pos.castling & C::QUEENSIDE) && c.board[e - 1].white_view == 0 &&
+      c.board[e - 2].white_view == 0 && c.board[e - 3].white_view == 0 &&
+      c.board[e - 4].white_view == rook_code && !attacked_by<-SIDE>(pos, e) &&
+      !attacked_by<-SIDE>(pos, e - 1) && !attacked_by<-SIDE>(pos, e - 2))
+    *out++ = new_move(base + c.value(rook, e - 1) + c.value(king, e - 2) - c.value(rook, e - 4),
+                      king, c.checks(king, e - 2), false, KIND_CASTLE_QUEEN, e, e - 2);
+  if ((pos.castling & C::KINGSIDE) && c.board[e + 1].white_view == 0 &&
+      c.board[e + 2].white_view == 0 && c.board[e + 3].white_view == rook_code &&
+      !attacked_by<-SIDE>(pos, e) && !attacked_by<-SIDE>(pos, e + 1) &&
+      !attacked_by<-SIDE>(pos, e + 2))
+    *out++ = new_move(base + c.value(rook, e + 1) + c.value(king, e + 2) - c.value(rook, e + 3),
+                      king, c.checks(king, e + 2), false, KIND_CASTLE_KING, e, e + 2);
+  return out;
+}
+
+// Queen, rook, knight, bishop: the order every promotion group is written in.
+template <int SIDE, Gen GEN>
+Move* promotions(const Context& c, Move* out, int from, int to, float base, int taken) {
+  constexpr int PAWN_TYPE = SIDE * PAWN;
+  const bool check = c.checks(PAWN_TYPE, to);
+  const bool capture = taken != 0;
+  const float lost = c.value(taken, to);
+  *out++ = new_move(base + c.value(SIDE * QUEEN, to) - lost, PAWN_TYPE, check, capture,
+                    KIND_PROMOTE_QUEEN, from, to);
+  if constexpr (GEN == Gen::ALL) {
+    *out++ = new_move(base + c.value(SIDE * ROOK, to) - lost, PAWN_TYPE, check, capture,
+                      KIND_PROMOTE_ROOK, from, to);
+    *out++ = new_move(base + c.value(SIDE * KNIGHT, to) - lost, PAWN_TYPE, check, capture,
+                      KIND_PROMOTE_KNIGHT, from, to);
+    *out++ = new_move(base + c.value(SIDE * BISHOP, to) - lost, PAWN_TYPE, check, capture,
+                      KIND_PROMOTE_BISHOP, from, to);
+  }
+  return out;
+}
+
+template <int SIDE, Gen GEN>
+Move* pawn_moves(const Context& c, Move* out) {
+  using C = Colour<SIDE>;
+  constexpr int PAWN_TYPE = SIDE * PAWN;
+  const PieceList& list = piece_list(c.pos, PAWN_TYPE);
+  for (int i = list.count - 1; i >= 0; --i) {
+    const int from = list.squares[i];
+    const float base = c.running - c.value(PAWN_TYPE, from);
+    const int push = from + C::FORWARD;
+    const int left = from + C::CAPTURE_1, right = from + C::CAPTURE_2;
+    const int v_left = C::view(c.board, left), v_right = C::view(c.board, right);
+    if (C::promotes_from(from)) {
+      if (C::enemy(v_left)) out = promotions<SIDE, GEN>(c, out, from, left, base, type_of_code(v_left));
+      if (C::enemy(v_right))
+        out = promotions<SIDE, GEN>(c, out, from, right, base, type_of_code(v_right));
+      if (C::view(c.board, push) == 0) out = promotions<SIDE, GEN>(c, out, from, push, base, 0);
+      continue;
+    }
+    if constexpr (GEN == Gen::ALL) {
+      if (c.board[push].white_view == 0) {
+        *out++ = new_move(base + c.value(PAWN_TYPE, push), PAWN_TYPE, c.checks(PAWN_TYPE, push),
+                          false, KIND_PLAIN, from, push);
+        const int jump = push + C::FORWARD;
+        if (C::double_steps_from(from) && c.board[jump].white_view == 0)
+          *out++ = new_move(base + c.value(PAWN_TYPE, jump), PAWN_TYPE,
+                            c.checks(PAWN_TYPE, jump), false, KIND_DOUBLE_STEP, from, jump);
+      }
+    }
+    if (C::enemy(v_left))
+      *out++ = new_move(base + c.value(PAWN_TYPE, left) - c.value(type_of_code(v_left), left),
+                        PAWN_TYPE, c.checks(PAWN_TYPE, left), true, KIND_PLAIN, from, left);
+    if (C::enemy(v_right))
+      *out++ = new_move(base + c.value(PAWN_TYPE, right) - c.value(type_of_code(v_right), right),
+                        PAWN_TYPE, c.checks(PAWN_TYPE, right), true, KIND_PLAIN, from, right);
+    if constexpr (GEN == Gen::ALL) {
+      const int ep = c.pos.ep_square;
+      if (C::en_passant_from(from) && (ep == from + 1 || ep == from - 1)) {
+        const int to = ep + C::FORWARD;
+        *out++ = new_move(base + c.value(PAWN_TYPE, to) - c.value(-PAWN_TYPE, ep), PAWN_TYPE,
+                          c.checks(PAWN_TYPE, to), true, KIND_EN_PASSANT, from, to);
+      }
+    }
+  }
+  return out;
+}
+
+template <int SIDE, Gen GEN>
+Move* generate(const Position& pos, Move* out) {
+  using C = Colour<SIDE>;
+  const Context c{pos, pos.board + CELL_OFFSET, pos.undo_top->move.score,
+                  pos.check_stamp[C::STAMP]};
+  // Rook and king moves while a right is held tell make_move to update it;
+  // captures in the quiescence search never do.
+  const bool rights = GEN == Gen::ALL && (pos.castling & C::RIGHTS) != 0;
+  out = slider_moves<SIDE, GEN>(c, out, SIDE * ROOK, rights ? KIND_ROOK_RIGHTS : KIND_PLAIN,
+                                ROOK_STEPS, 4);
+  out = slider_moves<SIDE, GEN>(c, out, SIDE * BISHOP, KIND_PLAIN, BISHOP_STEPS, 4);
+  out = slider_moves<SIDE, GEN>(c, out, SIDE * QUEEN, KIND_PLAIN, QUEEN_STEPS, 8);
+  const PieceList& knights = piece_list(pos, SIDE * KNIGHT);
+  for (int i = knights.count - 1; i >= 0; --i)
+    out = leaper_moves<SIDE, GEN>(c, out, SIDE * KNIGHT, KIND_PLAIN, knights.squares[i],
+                                  KNIGHT_STEPS);
+  const int king_from = piece_list(pos, SIDE * KING).squares[0];
+  out = leaper_moves<SIDE, GEN>(c, out, SIDE * KING, rights ? KIND_KING_RIGHTS : KIND_PLAIN,
+                                king_from, QUEEN_STEPS);
+  if (rights) out = castling_moves<SIDE>(c, out, king_from);
+  return pawn_moves<SIDE, GEN>(c, out);
+}
+
+}  // namespace
+
+Move* generate_moves(Position& pos, Move* out) {
+  return pos.side > 0 ? generate<1, Gen::ALL>(pos, out) : generate<-1, Gen::ALL>(pos, out);
+}
+
+Move* generate_captures(Position& pos, Move* out) {
+  return pos.side > 0 ? generate<1, Gen::CAPTURES>(pos, out)
+                      : generate<-1, Gen::CAPTURES>(pos, out);
+}
+
+int square_attacked(const Position& pos, int square, int colour) {
+  return colour > 0 ? attacked_by<1>(pos, square) : attacked_by<-1>(pos, square);
+}

@@ -47,6 +47,11 @@ constexpr int WHITE_QUEENSIDE = 1, WHITE_KINGSIDE = 2;
 constexpr int BLACK_QUEENSIDE = 4, BLACK_KINGSIDE = 8;
 
 constexpr int UNDO_ENTRIES = 1024;
+// compact_history keeps the game's own history below HISTORY_LIMIT entries,
+// so that a search line (64 entries) and a printed principal variation always
+// fit above it; after a re-base at most HISTORY_KEEP + 1 moves remain.
+constexpr int HISTORY_LIMIT = 768;
+constexpr int HISTORY_KEEP = 512;
 constexpr int REPETITION_SLOTS = 1024;
 constexpr int MAX_MOVES = 256;  // room every caller gives a generator
 
@@ -152,5 +157,8 @@ void unmake_move(Position& pos);
 
 // Keeps a game of any length inside the undo stack and the repetition table;
 // called after each game move has been made and entered with
-// repetition_insert.
+// repetition_insert.  When the history has reached HISTORY_LIMIT entries the
+// position of a few moves back (all plies since the last capture or pawn
+// move, at most HISTORY_KEEP + 1, at least 2) becomes the new base entry, so
+// moves before it can no longer be taken back.  Leaves undo_root = undo_top.
 void compact_history(Position& pos);

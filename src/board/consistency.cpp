@@ -1,0 +1,71 @@
+// Recomputes what the primitives keep incrementally and compares.
+#include "board/consistency.h"
+
+#include "board/keys.h"
+
+namespace {
+
+constexpr int PHASE_WEIGHT[7] = {0, 5, 3, 9, 3, 0, 0};
+
+}  // namespace
+
+const char* position_fault(const Position& pos) {
+  for (int c = 0; c < BOARD_CELLS; ++c) {
+    const int square = c - CELL_OFFSET;
+    const Cell& cl = pos.board[c];
+    const bool inside = square >= 0 && square < 128 && on_board(square);
+    if (!inside) {
+      if (cl.white_view != 1 || cl.black_view != -1) return "border cell changed";
+      continue;
+    }
+    if (cl.white_view != cl.black_view) return "cell halves differ";
+    if (cl.white_view % PIECE_CODE != 0 || cl.white_view / PIECE_CODE < -KING ||
+        cl.white_view / PIECE_CODE > KING)
+      return "cell holds no piece code";
+  }
+
+  int seen[128] = {};
+  for (int type = -KING; type <= KING; ++type) {
+    const PieceList& list = piece_list(pos, type);
+    if (list.count < 0 || list.count > 15) return "list count out of range";
+    if (type == 0 && list.count != 0) return "empty-square list not empty";
+    for (int i = 0; i < list.count; ++i) {
+      const int s = list.squares[i];
+      if (s < 0 || s >= 128 || !on_board(s)) return "listed square off the board";
+      if (piece_on(pos, s) != type) return "listed square holds another type";
+      if (seen[s]++) return "square listed twice";
+    }
+  }
+  uint64_t keys[4] = {};
+  int phase = 0;
+  for (int s = 0; s < 128; ++s) {
+    if (!on_board(s)) continue;
+    const int type = piece_on(pos, s);
+    if (type == 0) continue;
+    if (!seen[s]) return "occupied square not listed";
+    for (int w = 0; w < 4; ++w) keys[w] ^= key_table[type + 6][s][w];
+    phase += PHASE_WEIGHT[type < 0 ? -type : type];
+  }
+  for (int w = 0; w < 4; ++w)
+    if (keys[w] != pos.keys[w]) return "hash word differs from the board";
+  if (phase != pos.phase) return "phase differs from the board";
+
+  if (piece_list(pos, KING).count != 1 || piece_list(pos, -KING).count != 1)
+    return "not one king per side";
+  if (pos.side != 1 && pos.side != -1) return "side is not +1 or -1";
+  if (pos.ep_square != 0 && (!on_board(pos.ep_square) || pos.ep_square >= 128 ||
+                             piece_on(pos, pos.ep_square) != -pos.side * PAWN))
+    return "en-passant square holds no pawn of the side not to move";
+  struct Home { int right, king, rook; };
+  constexpr Home homes[4] = {{WHITE_QUEENSIDE, 4, 0}, {WHITE_KINGSIDE, 4, 7},
+                             {BLACK_QUEENSIDE, 116, 112}, {BLACK_KINGSIDE, 116, 119}};
+  for (const Home& h : homes) {
+    if (!(pos.castling & h.right)) continue;
+    const int colour = h.king == 4 ? 1 : -1;
+    if (piece_on(pos, h.king) != colour * KING || piece_on(pos, h.rook) != colour * ROOK)
+      return "castling right without king and rook at home";
+  }
+  if (pos.undo_top < pos.undo_stack || pos.undo_top >= pos.undo_stack + UNDO_ENTRIES)
+    return "undo_top outside the stack";
+  return nullptr;
+}
