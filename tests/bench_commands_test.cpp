@@ -1,0 +1,103 @@
+// bench and benchsearch, run through the engine in a scratch directory with
+// shallow searches (sd) in place of their full time limits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "book_support.h"
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+using BenchCommand = TempDirTest;
+
+TEST_F(BenchCommand, PrintsRatesPositionsAndNps) {
+  EngineRun run = run_engine("post\nsd 2\nbench\nnew\nsearch 3\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> lines = lines_of(run.output);
+  const std::regex rates[] = {
+      std::regex(R"(doing/undoing [ \d]{2}\d+\.\d\d M moves per sec)"),
+      std::regex(R"(generating [ \d]{2}\d+\.\d\d M moves per sec)"),
+      std::regex(R"(doing/undoing [ \d]{2}\d+\.\d\d M cap moves per sec)"),
+      std::regex(R"(generating [ \d]{2}\d+\.\d\d M cap moves per sec)"),
+  };
+  auto first = std::find_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.starts_with("doing/undoing"); });
+  ASSERT_GE(lines.end() - first, 4 + 33 + 1) << run.output;
+  for (const std::regex& rate : rates) EXPECT_TRUE(std::regex_match(*first++, rate)) << first[-1];
+  for (int i = 0; i < 33; ++i) {
+    char index[16];
+    std::snprintf(index, sizeof index, "%2d", i);
+    std::regex row("position " + std::string(index) + R"(: pos: [ \d]{9}\d, time: \d+\.\d{3})");
+    EXPECT_TRUE(std::regex_match(*first++, row)) << first[-1];
+  }
+  EXPECT_TRUE(std::regex_match(*first++, std::regex(R"( *\d+ nps)"))) << first[-1];
+  // bench switched post off: the search after it prints no thinking lines.
+  for (; first != lines.end(); ++first) EXPECT_EQ(first->find("1. "), std::string::npos) << *first;
+}
+
+using BenchSearch = TempDirTest;
+
+// A mate in one; the same position with a best move that names no move (the
+// previous answer must not count); a second listed move that wins the queen.
+constexpr const char* SUITE =
+    "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"mate\"; c0 \"back rank\";\n"
+    "\n"
+    "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Zz9; id \"nonsense\";\n"
+    "3qk3/8/8/8/8/8/8/3RK3 w - - bm Kf2 Rxd8+; id \"second\"; c0 \"two answers\";\n";
+
+double solution_time(const std::string& output, const std::string& id) {
+  std::smatch m;
+  std::regex line("\"" + id + R"(": (\d+\.\d{3}) solution time)");
+  if (!std::regex_search(output, m, line)) return -1;
+  return std::stod(m[1]);
+}
+
+TEST_F(BenchSearch, TimesEachPositionOfTheSuite) {
+  write_text("all.epd", SUITE);
+  EngineRun run = run_engine("sd 3\nbenchsearch\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("***** \"back rank\" ***** Ra8#\n"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("*****  ***** Zz9\n"), std::string::npos) << run.output;
+  double mate = solution_time(run.output, "mate");
+  EXPECT_GT(mate, 0);
+  EXPECT_LT(mate, 1);
+  EXPECT_EQ(solution_time(run.output, "nonsense"), 100);
+  double second = solution_time(run.output, "second");
+  EXPECT_GT(second, 0);
+  EXPECT_LT(second, 1);
+  // The blank line is no position.
+  EXPECT_EQ(count_of(run.output, "solution time"), 3);
+  EXPECT_NE(run.output.find("Mean time (geometric) "), std::string::npos);
+  // Nothing took longer than a second to solve.
+  EXPECT_EQ(read_text("100.epd"), "");
+}
+
+TEST_F(BenchSearch, MissingOrEmptySuite) {
+  EXPECT_NE(run_engine("benchsearch\nquit\n").output.find("file all.epd not found\n"),
+            std::string::npos);
+  write_text("all.epd", "");
+  EngineRun run = run_engine("benchsearch\nquit\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output.find("Mean time"), std::string::npos) << run.output;
+}
+
+TEST_F(BenchSearch, UnwritableKeepFileStillRunsTheSuite) {
+  write_text("all.epd", SUITE);
+  std::filesystem::create_directory("100.epd");
+  EngineRun run = run_engine("sd 2\nbenchsearch\nquit\n");
+  EXPECT_NE(run.output.find("cannot append to 100.epd"), std::string::npos) << run.output;
+  EXPECT_EQ(count_of(run.output, "solution time"), 3);
+}
+
+}  // namespace
