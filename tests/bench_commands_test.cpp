@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,29 +24,53 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 using BenchCommand = TempDirTest;
 
+// True when the line is exactly what the format prints for the numbers read
+// back from it.
+bool printed_as(const std::string& line, const char* format, int numbers) {
+  std::string scan;
+  for (const char* f = format; *f; ++f) {
+    if (*f != '%') {
+      scan += *f;
+      continue;
+    }
+    while (*f && *f != 'f' && *f != 'd') ++f;
+    scan += *f == 'd' ? "%d" : "%lf";
+  }
+  int i = 0;
+  double a = 0, b = 0;
+  int read = numbers == 1 ? std::sscanf(line.c_str(), scan.c_str(), &a)
+                          : std::sscanf(line.c_str(), scan.c_str(), &i, &a, &b);
+  if (read != numbers) return false;
+  char again[256];
+  if (numbers == 1) std::snprintf(again, sizeof again, format, a);
+  else std::snprintf(again, sizeof again, format, i, a, b);
+  return line == again;
+}
+
 TEST_F(BenchCommand, PrintsRatesPositionsAndNps) {
   EngineRun run = run_engine("post\nsd 2\nbench\nnew\nsearch 3\nquit\n");
   ASSERT_EQ(run.status, 0) << run.output;
   std::vector<std::string> lines = lines_of(run.output);
-  const std::regex rates[] = {
-      std::regex(R"(doing/undoing [ \d]{2}\d+\.\d\d M moves per sec)"),
-      std::regex(R"(generating [ \d]{2}\d+\.\d\d M moves per sec)"),
-      std::regex(R"(doing/undoing [ \d]{2}\d+\.\d\d M cap moves per sec)"),
-      std::regex(R"(generating [ \d]{2}\d+\.\d\d M cap moves per sec)"),
+  const char* rates[] = {
+      "doing/undoing %6.2f M moves per sec",
+      "generating %6.2f M moves per sec",
+      "doing/undoing %6.2f M cap moves per sec",
+      "generating %6.2f M cap moves per sec",
   };
-  auto first = std::find_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.starts_with("doing/undoing"); });
-  ASSERT_GE(lines.end() - first, 4 + 33 + 1) << run.output;
-  for (const std::regex& rate : rates) EXPECT_TRUE(std::regex_match(*first++, rate)) << first[-1];
-  for (int i = 0; i < 33; ++i) {
-    char index[16];
-    std::snprintf(index, sizeof index, "%2d", i);
-    std::regex row("position " + std::string(index) + R"(: pos: [ \d]{9}\d, time: \d+\.\d{3})");
-    EXPECT_TRUE(std::regex_match(*first++, row)) << first[-1];
+  auto line = std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& l) { return l.starts_with("doing/undoing"); });
+  ASSERT_GE(lines.end() - line, 4 + 33 + 1) << run.output;
+  for (const char* rate : rates) {
+    EXPECT_TRUE(printed_as(*line, rate, 1)) << *line;
+    ++line;
   }
-  EXPECT_TRUE(std::regex_match(*first++, std::regex(R"( *\d+ nps)"))) << first[-1];
+  for (int i = 0; i < 33; ++i, ++line) {
+    EXPECT_TRUE(printed_as(*line, "position %2d: pos: %10.0f, time: %3.3f", 3)) << *line;
+    EXPECT_EQ(std::atoi(line->c_str() + 9), i) << *line;
+  }
+  EXPECT_TRUE(printed_as(*line, "%10.0f nps", 1)) << *line;
   // bench switched post off: the search after it prints no thinking lines.
-  for (; first != lines.end(); ++first) EXPECT_EQ(first->find("1. "), std::string::npos) << *first;
+  for (++line; line != lines.end(); ++line) EXPECT_EQ(line->find("1. "), std::string::npos) << *line;
 }
 
 using BenchSearch = TempDirTest;
@@ -57,10 +84,11 @@ constexpr const char* SUITE =
     "3qk3/8/8/8/8/8/8/3RK3 w - - bm Kf2 Rxd8+; id \"second\"; c0 \"two answers\";\n";
 
 double solution_time(const std::string& output, const std::string& id) {
-  std::smatch m;
-  std::regex line("\"" + id + R"(": (\d+\.\d{3}) solution time)");
-  if (!std::regex_search(output, m, line)) return -1;
-  return std::stod(m[1]);
+  size_t at = output.find("\"" + id + "\": ");
+  if (at == std::string::npos) return -1;
+  const char* number = output.c_str() + at + id.size() + 4;
+  if (std::strncmp(std::strchr(number, ' '), " solution time\n\n", 16) != 0) return -2;
+  return std::strtod(number, nullptr);
 }
 
 TEST_F(BenchSearch, TimesEachPositionOfTheSuite) {
