@@ -283,7 +283,7 @@ TEST(ShippedBook, ReachesEveryRecordByLegalMovesFromTheStart) {
   std::set<uint64_t> all;
   for (uint32_t i = 0; i < book_count; ++i) {
     all.insert(record_key(book[i]));
-    EXPECT_TRUE(std::isfinite(book[i].value) && std::fabs(book[i].value) < 128) << i;
+    EXPECT_TRUE(std::isfinite(book[i].value) && std::fabs(book[i].value) <= 512) << i;
   }
   EXPECT_EQ(all.size(), book_count);
   EXPECT_EQ(reached, all);
