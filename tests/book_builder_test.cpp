@@ -118,6 +118,20 @@ TEST_F(MakeBook, ReadsPgnMovetextAndSkipsBadLines) {
   EXPECT_EQ(got, expected);
 }
 
+TEST_F(MakeBook, UnreadableTextSkipsItsLineOnly) {
+  const std::string cases[] = {
+      std::string("1. e4 \0 e5 *\n1. d4 *\n", 21),
+      "1. e4 " + std::string(5000, 'e') + " *\n1. d4 *\n",
+      "1. e4 \x01\xff *\n1. d4 *\n",
+  };
+  for (const std::string& text : cases) {
+    write_text("lines.pgn", text);
+    std::string out = makebook("lines.pgn");
+    EXPECT_NE(out.find("line 1 skipped"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 lines, 1 skipped, 1 records"), std::string::npos) << out;
+  }
+}
+
 TEST_F(MakeBook, StopsEachLineAfterItsPlies) {
   write_text("lines.pgn", LINES);
   std::string out = makebook("lines.pgn", "2");
