@@ -28,6 +28,9 @@ constexpr uint32_t SLOT_MASK = MINIMAX_SLOTS - 1;
 // One slot stays empty so that every probe ends.
 constexpr uint32_t TABLE_ROOM = MINIMAX_SLOTS - 1;
 
+// Room the endpoint search needs on the undo stack above the walk.
+constexpr int SEARCH_UNDO_ROOM = 128;
+
 uint32_t table_used = 0;
 uint32_t record_room = 0;
 bool walk_refused = false;
@@ -226,6 +229,13 @@ bool read_plies(char** args, int& plies) {
 
 float minimax_book(BookRecord* out, uint32_t& records, uint32_t& endpoints) {
   load_book();
+  // A book line without end would run the walk off the undo stack.
+  if (position.undo_top - position.undo_stack >= UNDO_ENTRIES - SEARCH_UNDO_ROOM) {
+    std::printf("\nbook line longer than %d plies, too long to score; nothing written\n",
+                UNDO_ENTRIES - SEARCH_UNDO_ROOM);
+    walk_refused = true;
+    return 0;
+  }
   Move list[MAX_MOVES];
   Move* end = book_moves(position, list);
   if (end == list) {
