@@ -1,8 +1,11 @@
 // Engine set-up shared by the search, notation and book tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "board/keys.h"
 #include "board/position.h"
@@ -45,6 +48,37 @@ inline void reset_search_state() {
   previous_score = 0.0f;
   poll_counter = 0;
 }
+
+// What a search or a printed line must leave as it found it.  Piece lists
+// are compared as sets of squares: their order may change.
+struct PositionSnapshot {
+  Position copy;
+  explicit PositionSnapshot(const Position& pos) : copy(pos) {}
+
+  static std::vector<int> squares(const PieceList& list) {
+    std::vector<int> s(list.squares, list.squares + list.count);
+    std::sort(s.begin(), s.end());
+    return s;
+  }
+
+  // Empty when pos equals the snapshot, else the first difference.
+  std::string difference(const Position& pos) const {
+    if (std::memcmp(copy.board, pos.board, sizeof pos.board) != 0) return "board";
+    if (std::memcmp(copy.keys, pos.keys, sizeof pos.keys) != 0) return "keys";
+    for (int t = 0; t < 13; ++t)
+      if (squares(copy.piece_lists[t]) != squares(pos.piece_lists[t])) return "piece list " + std::to_string(t - 6);
+    if (std::memcmp(copy.repetition, pos.repetition, sizeof pos.repetition) != 0) return "repetition table";
+    if (copy.undo_top - copy.undo_stack != pos.undo_top - pos.undo_stack) return "undo_top";
+    const size_t used = static_cast<size_t>(pos.undo_top - pos.undo_stack + 1) * sizeof(UndoEntry);
+    if (std::memcmp(copy.undo_stack, pos.undo_stack, used) != 0) return "undo entries";
+    if (copy.fifty != pos.fifty) return "fifty";
+    if (copy.side != pos.side) return "side";
+    if (copy.ep_square != pos.ep_square) return "ep_square";
+    if (copy.castling != pos.castling) return "castling";
+    if (copy.phase != pos.phase) return "phase";
+    return "";
+  }
+};
 
 // Plays a line of moves ("e2e4 e7e5") on the game position the way the
 // driver plays game moves; false when a move matches no root move.
