@@ -53,7 +53,8 @@ inline void reset_search_state() {
 // are compared as sets of squares: their order may change.
 struct PositionSnapshot {
   Position copy;
-  explicit PositionSnapshot(const Position& pos) : copy(pos) {}
+  long top;  // undo_top as an index (the copied pointer points into the original)
+  explicit PositionSnapshot(const Position& pos) : copy(pos), top(pos.undo_top - pos.undo_stack) {}
 
   static std::vector<int> squares(const PieceList& list) {
     std::vector<int> s(list.squares, list.squares + list.count);
@@ -68,7 +69,7 @@ struct PositionSnapshot {
     for (int t = 0; t < 13; ++t)
       if (squares(copy.piece_lists[t]) != squares(pos.piece_lists[t])) return "piece list " + std::to_string(t - 6);
     if (std::memcmp(copy.repetition, pos.repetition, sizeof pos.repetition) != 0) return "repetition table";
-    if (copy.undo_top - copy.undo_stack != pos.undo_top - pos.undo_stack) return "undo_top";
+    if (top != pos.undo_top - pos.undo_stack) return "undo_top";
     const size_t used = static_cast<size_t>(pos.undo_top - pos.undo_stack + 1) * sizeof(UndoEntry);
     if (std::memcmp(copy.undo_stack, pos.undo_stack, used) != 0) return "undo entries";
     if (copy.fifty != pos.fifty) return "fifty";
