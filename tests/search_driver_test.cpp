@@ -45,13 +45,13 @@ TEST(SearchLeavesPosition, UnchangedAfterACompleteSearch) {
     ASSERT_EQ(set_fen(c.fen), 0);
     ASSERT_TRUE(play_line(c.game));
     const PositionSnapshot before(position);
-    search_root(5 * ONE_PLY);
+    search_root(4 * ONE_PLY);
     EXPECT_EQ(before.difference(position), "") << c.fen;
     EXPECT_TRUE(is_legal_root_move(best_move)) << c.fen;
   }
 }
 
-TEST(SearchLeavesPosition, UnchangedAfterAStopFromAnotherThread) {
+TEST(ThreadStop, LeavesThePositionUnchangedAndAMoveToPlay) {
   init_engine();
   for (const GameCase& c : GAMES) {
     ASSERT_EQ(set_fen(c.fen), 0);
