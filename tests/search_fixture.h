@@ -1,7 +1,10 @@
 // Engine set-up shared by the search, notation and book tests.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,11 +18,24 @@
 #include "search/hash_table.h"
 #include "search/search.h"
 
+// A private working directory for the files the engine writes on its own
+// (the evaluation set-up rewrites "eval.csv" in the working directory), so
+// that test processes running side by side do not share them.
+inline void enter_private_directory() {
+  static char dir[] = "/tmp/velto_search_test_XXXXXX";
+  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) return;
+  std::atexit([] {
+    if (chdir(dir) == 0) std::remove("eval.csv");
+    if (chdir("/") == 0) rmdir(dir);
+  });
+}
+
 // Keys, curves and small tables, once per process; no book, no clock.
 inline void init_engine() {
   static bool done = false;
   if (!done) {
     done = true;
+    enter_private_directory();
     init_keys();
     build_eval_tables();
     allocate_table(main_table, 4u << 20);
