@@ -141,7 +141,8 @@ TEST_F(ClockTest, StIsSecondsPerMoveAndTimeLeavesIt) {
   EXPECT_EQ(control_time[2], 300000000);  // time's rules do not fire under st
   update_clocks();
   EXPECT_GT(time_max.load(), 1000000u);
-  EXPECT_LE(hard_stop(), 2000000u - static_cast<uint64_t>(gui_margin(2000000)));
+  // (the microseconds between the two clock readings of update_clocks aside)
+  EXPECT_LE(hard_stop(), 2000000u - static_cast<uint64_t>(gui_margin(2000000)) + 1000u);
   EXPECT_EQ(time_target.load(), time_max.load());
   // st 0 counts as one second.
   run(st_command, {"0"});
