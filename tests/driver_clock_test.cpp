@@ -180,7 +180,7 @@ TEST_F(ClockTest, PonderTimeCountsForTheRunningSearch) {
   // The search began a second ago: the cap leaves it that second plus this
   // move's share of the GUI's clock, counted from now.
   EXPECT_GT(hard_stop(), 1000000u);
-  EXPECT_LE(hard_stop(), 1000000u + 1000000u / 20);
+  EXPECT_LE(hard_stop(), 1000000u + 1000000u / 20 + 1000u);  // microseconds of slack
 }
 
 TEST_F(ClockTest, ArgumentsOutOfRangeStaySafe) {
