@@ -1,9 +1,116 @@
-// STUB: replaced by the evaluation subsystem.
+// Allocation of the four hash tables and the two-slot main transposition table.
 #include "search/hash_table.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 HashTable main_table{0, 0, 0, nullptr, 12};
 HashTable pawn_table{0, 0, 0, nullptr, 12};
 HashTable piece_tables[2]{{0, 0, 0, nullptr, 8}, {0, 0, 0, nullptr, 8}};
-void allocate_table(HashTable&, uint32_t) {}
-void clear_main_table() {}
-HashEntry* probe_entry(const Position&) { return nullptr; }
-void store_entry(const Position&, int, float, float, float, const Move&, int) {}
+
+namespace {
+
+constexpr uint8_t TERMINAL_BIT = 0x80;  // in HashEntry::from
+constexpr uint8_t FREE_BIT = 0x80;      // in HashEntry::to
+constexpr uint8_t SQUARE_BITS = 0x7f;
+constexpr uint8_t KIND_BITS = 0x0f;
+constexpr int BOUND_SHIFT = 4;
+
+uint64_t physical_memory() {
+  long page = sysconf(_SC_PAGESIZE);
+  long pages = sysconf(_SC_PHYS_PAGES);
+  if (page <= 0 || pages <= 0) return UINT64_MAX;
+  return static_cast<uint64_t>(page) * static_cast<uint64_t>(pages);
+}
+
+uint32_t largest_power_of_two_at_most(uint32_t n) {
+  uint32_t p = 1;
+  while (p <= n / 2) p *= 2;
+  return p;
+}
+
+HashEntry* main_entries() { return static_cast<HashEntry*>(main_table.entries); }
+
+uint32_t main_index(const Position& pos) {
+  return (static_cast<uint32_t>(pos.keys[0]) ^ static_cast<uint32_t>(pos.side)) &
+         main_table.index_mask;
+}
+
+uint32_t main_check(const Position& pos) { return static_cast<uint32_t>(pos.keys[0] >> 32); }
+
+bool is_free(const HashEntry& e) { return (e.to & FREE_BIT) != 0; }
+
+}  // namespace
+
+void allocate_table(HashTable& table, uint32_t requested_bytes) {
+  uint64_t request = requested_bytes;
+  uint64_t cap = physical_memory();
+  if (request > cap) request = cap;
+  // The main table works in buckets of two, so it needs at least two entries.
+  const uint32_t fewest = &table == &main_table ? 2 : 1;
+
+  std::free(table.entries);
+  table.entries = nullptr;
+  for (;;) {
+    uint32_t wanted = static_cast<uint32_t>(request / table.entry_size);
+    uint32_t count = wanted < fewest ? fewest : largest_power_of_two_at_most(wanted);
+    table.entry_count = count;
+    table.byte_size = count * table.entry_size;
+    table.index_mask = &table == &main_table ? count - 2 : count - 1;
+    table.entries = std::malloc(table.byte_size);
+    if (table.entries != nullptr) break;
+    request /= 2;
+  }
+  std::memset(table.entries, 0, table.byte_size);
+}
+
+void clear_main_table() {
+  HashEntry* e = main_entries();
+  if (e == nullptr) return;
+  std::memset(e, 0, main_table.byte_size);
+  for (uint32_t i = 0; i < main_table.entry_count; ++i) e[i].to = FREE_BIT;
+}
+
+HashEntry* probe_entry(const Position& pos) {
+  HashEntry* e = main_entries();
+  if (e == nullptr) return nullptr;
+  HashEntry* bucket = e + main_index(pos);
+  uint32_t check = main_check(pos);
+  if (bucket[0].check == check) return &bucket[0];
+  if (bucket[1].check == check) return &bucket[1];
+  return nullptr;
+}
+
+void store_entry(const Position& pos, int depth, float value, float alpha, float beta,
+                 const Move& move, int terminal) {
+  HashEntry* e = main_entries();
+  if (e == nullptr) return;
+  HashEntry* bucket = e + main_index(pos);
+  uint32_t check = main_check(pos);
+
+  HashEntry* target;
+  if (!is_free(bucket[0]) && bucket[0].depth > depth) {
+    if (bucket[0].check == check) return;  // keep the deeper result
+    target = &bucket[1];
+  } else {
+    target = &bucket[0];
+    if (!is_free(bucket[0]) && bucket[0].check == check) bucket[1] = bucket[0];
+  }
+  if (is_free(*target)) target->to &= static_cast<uint8_t>(~FREE_BIT);
+
+  target->score = static_cast<int16_t>(std::lrint(value * 64.0f));
+  target->check = check;
+  target->depth = static_cast<int16_t>(depth);
+  target->from = static_cast<uint8_t>((terminal ? TERMINAL_BIT : 0) | (move.from & SQUARE_BITS));
+  target->to = static_cast<uint8_t>((move.to & SQUARE_BITS) | (target->to & FREE_BIT));
+
+  int bound;
+  if (terminal) bound = BOUND_EXACT;
+  else if (value <= alpha) bound = BOUND_UPPER;
+  else if (value >= beta) bound = BOUND_LOWER;
+  else bound = BOUND_EXACT;
+  target->flags = static_cast<uint8_t>((move.kind & KIND_BITS) | (bound << BOUND_SHIFT));
+}
