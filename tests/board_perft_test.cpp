@@ -207,6 +207,8 @@ TEST_F(Perft, CommandsRefuseBadDepthsAndLeaveThePositionAlone) {
   set_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
   play("e1g1");  // one game move on the stack
   const Snapshot before(position);
+  PieceList lists[13];
+  std::memcpy(lists, position.piece_lists, sizeof lists);
   const Move* end_before = root_moves_end;
   struct Bad {
     void (*command)(char**);
@@ -225,6 +227,8 @@ TEST_F(Perft, CommandsRefuseBadDepthsAndLeaveThePositionAlone) {
   run(perft_command, {"3"});
   run(divide_command, {"2"});
   EXPECT_TRUE(Snapshot(position) == before);
+  // List order too: it decides the order of the moves generated next.
+  EXPECT_EQ(std::memcmp(lists, position.piece_lists, sizeof lists), 0);
   EXPECT_EQ(root_moves_end, end_before);
 }
 
