@@ -50,6 +50,8 @@ TEST_F(Prepare, NewGameTables) {
   EXPECT_EQ(pst(BISHOP, "c1"), 2.796875f);
   EXPECT_EQ(pst(QUEEN, "d1"), 9.046875f);  // a quarter of the rook ray's G past d2
   EXPECT_EQ(pst(ROOK, "e1"), 5.109375f);
+  EXPECT_EQ(pst(BISHOP, "b5"), 3.21875f);  // G from d7's ray, G / 2 from e8's past d7
+  EXPECT_EQ(pst(BISHOP, "g5"), 3.21875f);  // G from e7's ray, G / 2 from d8's past e7
   EXPECT_EQ(pst(-ROOK, "e8"), -5.109375f);
   for (int t = -6; t <= 6; ++t) {
     for (int s = 0; s < 128; ++s) {
@@ -171,14 +173,20 @@ TEST_F(Prepare, PassedPawnAndOpenFileRookEntries) {
         {ROOK, "d6", 5.203125f},     // open file
         {-ROOK, "e6", -5.421875f},   // half-open file of an isolated pawn
         {-ROOK, "d6", -5.421875f},   // open file
+        {ROOK, "e5", 5.171875f},
         {KNIGHT, "e6", 2.5625f},     // outpost, but blocking
-        {KNIGHT, "e8", 2.296875f}}},
+        {KNIGHT, "e8", 2.296875f},
+        {BISHOP, "e6", 2.6875f},
+        {-BISHOP, "e6", -3.28125f}}},  // blockade
       {"4k3/8/8/8/4p3/8/8/4K3 w - -",
        {{-ROOK, "e8", -5.171875f},
         {-ROOK, "e3", -4.703125f},
         {ROOK, "e3", 5.421875f},
         {ROOK, "d3", 5.421875f},
-        {-KNIGHT, "e3", -2.5625f}}},
+        {ROOK, "e4", 5.421875f},
+        {-KNIGHT, "e3", -2.5625f},
+        {-BISHOP, "e3", -2.6875f},
+        {BISHOP, "e3", 3.28125f}}},
   };
   for (const Case& c : cases) {
     set_up(c.fen);
