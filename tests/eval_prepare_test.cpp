@@ -1,4 +1,8 @@
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -62,8 +66,17 @@ TEST_F(Prepare, NewGameTables) {
 }
 
 TEST_F(Prepare, EvalCsvHoldsTheTwelveTablesBlackKingFirst) {
+  // Other test programs write "eval.csv" too; read ours in a directory of its own.
+  char dir[] = "/tmp/velto_eval_csv_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char* previous = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir), 0);
   new_game_output();
   const std::vector<std::string> lines = eval_csv_lines();
+  std::remove("eval.csv");
+  EXPECT_EQ(chdir(previous), 0);
+  std::free(previous);
+  rmdir(dir);
   ASSERT_EQ(lines.size(), 96u);
   EXPECT_EQ(lines[0],
             "0.000000 0.000000 0.062500 0.062500 0.062500 0.062500 0.000000 0.000000");
@@ -243,6 +256,25 @@ TEST_F(Prepare, RunningScoreIsTheTableSumPlusTheBalanceOffset) {
   }
   set_up(START_POSITION);
   EXPECT_EQ(running_score(), 0.0f);
+}
+
+// The generators price every move from these tables: the running score of
+// the position after it.
+TEST_F(Prepare, RootMovesCarryTheRunningScoreAfterThem) {
+  for (const char* fen : {START_POSITION, "4k3/8/8/3p4/4P3/8/8/4K3 w - -",
+                          "r3k3/8/8/8/8/8/8/R3K3 b - -"}) {
+    set_up(fen);
+    ASSERT_GT(root_moves_end - root_moves, 0) << fen;
+    for (const Move* m = root_moves; m != root_moves_end; ++m) {
+      if (m->kind != KIND_PLAIN && m->kind != KIND_DOUBLE_STEP && m->kind != KIND_ROOK_RIGHTS &&
+          m->kind != KIND_KING_RIGHTS)
+        continue;
+      const int captured = piece_on(position, m->to);
+      const float expected = running_score() + position.pst[m->piece + 6][m->to] -
+                             position.pst[m->piece + 6][m->from] - position.pst[captured + 6][m->to];
+      EXPECT_EQ(m->score, expected) << fen << " move " << m->from << "-" << m->to;
+    }
+  }
 }
 
 TEST_F(Prepare, AddRayHalvesBeyondEveryPawn) {
