@@ -16,7 +16,12 @@ static_assert(sizeof(BookRecord) == 16);
 extern BookRecord* book;
 extern uint32_t book_count;
 
+// Loads "openings.bin" the first time it is called; later calls do nothing.
+// A missing file is an empty book.
 void load_book();
+// Replaces the book in memory by the file at path (empty when it cannot be
+// read).  Used by load_book and by tools and tests that need another file.
+void load_book_file(const char* path);
 // Book key of the position after a move made by side s.
 inline uint64_t book_key(const Position& pos, int mover) {
   return pos.keys[0] ^ static_cast<uint64_t>(static_cast<int64_t>(mover));

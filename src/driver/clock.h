@@ -14,8 +14,34 @@ extern int64_t level_moves;
 extern int64_t level_minutes;
 extern int64_t level_seconds;
 
+// Fixed time per move set by st, in microseconds; 0 when the level's clocks
+// rule.
+extern int64_t fixed_move_time;
+// The GUI's reading of the engine's own clock (time command): remaining
+// microseconds and the moment it arrived.  Valid until the engine has moved.
+extern bool gui_time_known;
+extern int64_t gui_time_left;
+extern int64_t gui_time_stamp;
+// Increment per move of the last level command (microseconds); used only to
+// bound the budget by the GUI's clock.
+extern int64_t level_increment;
+
+// Budget when the engine's clock reads zero or less.
+constexpr uint64_t MIN_TIME_TARGET = 10000;
+constexpr uint64_t MIN_TIME_MAX = 50000;
+
 void reset_clocks();
 void update_clocks();
+// As update_clocks, for a search whose time counts from search_base (a
+// ponder search that becomes the engine's search).
+void update_clocks_from(int64_t search_base);
+// Caps the running search's hard stop (time_max plus time_grace, counted
+// from search_base) so that the move reaches the GUI before its clock runs
+// out.  update_clocks calls it; the ponder hand-off calls it again with the
+// start of the ponder search.
+void cap_budget_by_gui_clock(int64_t search_base);
+// Safety margin kept on the GUI's clock for a remaining time of r us.
+int64_t gui_margin(int64_t remaining);
 
 void level_command(char** args);
 void st_command(char** args);

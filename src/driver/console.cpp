@@ -1,12 +1,180 @@
-// STUB: replaced by the driver subsystem.
+// The engine's own console commands.
 #include "driver/console.h"
-void help_command() {}
-void log_command() {}
-void nolog_command() {}
-void debug_command(char**) {}
-void book_command() {}
-void nobook_command() {}
-void hash_command(char**, int) {}
-void auto_command() {}
-void eval_command() {}
-void search_command(char**) {}
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/position.h"
+#include "driver/clock.h"
+#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/interpreter.h"
+#include "driver/notation.h"
+#include "driver/output.h"
+#include "driver/search_thread.h"
+#include "eval/evaluate.h"
+#include "search/hash_table.h"
+#include "search/search.h"
+
+namespace {
+
+void print_line(const char* text) { std::printf("%s\n", text); }
+
+constexpr const char* HELP_LINES[] = {
+    "new                 reset board to start position, set computer to black",
+    "setboard <position> set board to a specific position, set computer to black",
+    "                    position must be given in fen notation",
+    "stat                printf some more or less useful statistics in html format",
+    "log                 log the game in a file velto000.log",
+    "nolog               disable logging",
+    "test <match>        load the position from a file testsuite.epd, where",
+    "                    the id or c0 tag contains <match>",
+    "book                use opening book",
+    "nobook              don't use opening book",
+    "quit                end program",
+    "hash <float>        set main transposition table to <float> MBytes",
+    "hashp <float>       set pawn position cache to <float> MByte",
+    "hasha <float>       set piece position cache to <float> MByte",
+    "level <moves> <time> <increment> set time control to <moves> moves in <time>,",
+    "                    with additional <increment> seconds per move. time in",
+    "                    seconds or in minutes:seconds",
+    "easy                don't use the opponent thinking time",
+    "hard                use it",
+    "post                printf main variations during search",
+    "nopost              dont't do so",
+    "analyze             analyze position, don't move",
+    "move/go             set computer on turn and begin thinking",
+    "bench               do a short benchmark\n",
+};
+
+// Table sizes are accepted from 0 up to, not including, 2048 MiB: the byte
+// count must fit the unsigned 32-bit request.
+constexpr double HASH_LIMIT_MIB = 2048.0;
+
+bool read_table_size(const char* text, uint32_t& bytes) {
+  if (text == nullptr || *text == 0) return false;
+  char* end = nullptr;
+  double mib = std::strtod(text, &end);
+  if (*end != 0 || !std::isfinite(mib) || !(mib >= 0.0) || !(mib < HASH_LIMIT_MIB)) return false;
+  bytes = static_cast<uint32_t>(std::llround(mib * 1048576.0));
+  return true;
+}
+
+constexpr int MAX_SEARCH_PLIES = 1000;
+
+}  // namespace
+
+void help_command() {
+  std::printf("\n");
+  for (const char* line : HELP_LINES) print_line(line);
+}
+
+void log_command() {
+  logging_enabled = true;
+  print_line("\nlogging printf on\n");
+}
+
+void nolog_command() {
+  if (logging_enabled && log_file != nullptr) {
+    // The search writes to the file; it must not be closed under it.
+    stop_and_wait();
+    close_log_file();
+  }
+  logging_enabled = false;
+  print_line("\nlogging printf off\n");
+}
+
+void debug_command(char** args) {
+  if (args[0] == nullptr || *args[0] == 0) {
+    print_line("\ndebug takes one parameter\n");
+    return;
+  }
+  char* end = nullptr;
+  long level = std::strtol(args[0], &end, 10);
+  if (end == args[0]) {
+    print_line("\ndebug: wrong parameter\n");
+    return;
+  }
+  if (level > INT32_MAX) level = INT32_MAX;
+  if (level < INT32_MIN) level = INT32_MIN;
+  debug_level = static_cast<int32_t>(level);
+}
+
+void book_command() {
+  book_disabled = false;
+  print_line("\nusing opening book\n");
+}
+
+void nobook_command() {
+  book_disabled = true;
+  print_line("\nnot using opening book\n");
+}
+
+void hash_command(char** args, int which) {
+  static const char* const USAGE[] = {"\nusage: hash <hashsize in MByte>\n",
+                                      "\nusage: hashp <hashsize in MByte>\n",
+                                      "\nusage: hasha <hashsize in MByte>\n"};
+  uint32_t bytes = 0;
+  if (!read_table_size(args[0], bytes)) {
+    print_line(USAGE[which]);
+    return;
+  }
+  release_position();
+  if (which == 0) {
+    allocate_table(main_table, bytes);
+    std::printf("\nmain hashtable set to %d MBytes, %d k Entrys\n\n",
+                static_cast<int>(main_table.byte_size >> 20),
+                static_cast<int>(main_table.entry_count >> 10));
+  } else if (which == 1) {
+    allocate_table(pawn_table, bytes);
+    std::printf("\npawn hashtable set to %d MBytes, %d k Entrys\n\n",
+                static_cast<int>(pawn_table.byte_size >> 20),
+                static_cast<int>(pawn_table.entry_count >> 10));
+  } else {
+    allocate_table(piece_tables[0], bytes);
+    allocate_table(piece_tables[1], bytes);
+    std::printf("\npiece hashtables set to %d MBytes, %d k Entrys each\n\n",
+                static_cast<int>(piece_tables[0].byte_size >> 20),
+                static_cast<int>(piece_tables[0].entry_count >> 10));
+  }
+}
+
+void auto_command() {
+  take_back_prediction();
+  engine_mode = MODE_AUTOPLAY;
+  print_line("\nautoplay mode on\n");
+  engine_on_move = true;
+  update_clocks();
+  start_search();
+}
+
+void eval_command() {
+  float positional = evaluate(position);
+  float running = position.undo_top->move.score;
+  std::printf("eval %+.6f positional %+.6f running %+.6f\n",
+              static_cast<double>(positional + running), static_cast<double>(positional),
+              static_cast<double>(running));
+}
+
+void search_command(char** args) {
+  int32_t limit = depth_limit;
+  if (args[0] != nullptr && *args[0] != 0) {
+    char* end = nullptr;
+    long plies = std::strtol(args[0], &end, 10);
+    if (*end != 0 || plies < 0 || plies > MAX_SEARCH_PLIES) {
+      print_line("\nusage: search [plies]\n");
+      return;
+    }
+    limit = static_cast<int32_t>(plies) * 256;
+  }
+  // A console search has no clock; it runs to its depth.
+  time_target = 0;
+  time_max = 0;
+  stop_search = false;
+  search_root(limit);
+  if (is_null(best_move))
+    print_line("search found no move");
+  else
+    std::printf("move %s\n", move_to_text(best_move));
+}

@@ -40,7 +40,7 @@ extern std::atomic<uint64_t> time_max;
 // Console settings.
 extern std::atomic<bool> logging_enabled;
 extern FILE* log_file;
-extern bool book_disabled;
+extern std::atomic<bool> book_disabled;
 extern int32_t debug_level;
 
 // Wall-clock microseconds.

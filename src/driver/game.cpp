@@ -1,7 +1,260 @@
-// STUB: replaced by the driver subsystem.
+// Process start-up, the new-game routine, the input loop and the reaction
+// to a finished search.
 #include "driver/game.h"
+
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
-void new_game() {}
-void split_line(char*) {}
-void react_to_finished_search() {}
-void engine_main(int, char**) { std::exit(0); }
+#include <cstring>
+
+#include "board/keys.h"
+#include "board/movegen.h"
+#include "book/book.h"
+#include "driver/clock.h"
+#include "driver/engine_state.h"
+#include "driver/interpreter.h"
+#include "driver/notation.h"
+#include "driver/output.h"
+#include "driver/search_thread.h"
+#include "eval/eval_tables.h"
+#include "eval/prepare.h"
+#include "search/attack.h"
+#include "search/hash_table.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+constexpr const char* VERSION = "0.4.9 QM";
+constexpr const char* BUILD = "[15-01-10]";
+
+// A line holds at most 254 characters and the closing NUL.
+constexpr int LINE_LIMIT = 254;
+char line_buffer[256];
+int line_length = 0;
+
+// Whether start_pondering stored the predicted position in the repetition
+// table (it stores nothing when the key is already there).
+bool predicted_inserted = false;
+
+void ignore_interrupt(int) { std::signal(SIGINT, ignore_interrupt); }
+
+void print_banner() {
+  std::printf("\n");
+  std::printf("Velto %s by Tavelor [08-11-06]\n", VERSION);
+  std::printf("Windows/Linux build  - Quenmar %s\n", BUILD);
+  std::printf("\n");
+  std::printf("%s\n", "This program only works in a Xboard compatible");
+  std::printf("%s\n", "chess gui. Enter 'help' to show command line options");
+  std::printf("%s\n", "or 'quit' | 'exit' to terminate.\n");
+}
+
+void process_line() {
+  line_buffer[line_length] = 0;
+  split_line(line_buffer);
+  line_length = 0;
+  line_buffer[0] = 0;
+}
+
+// A move is legal when the mover's king is not attacked after it.
+bool is_legal(const Move& move) {
+  make_move(position, move);
+  bool legal = !king_attacked(position, position.side);
+  unmake_move(position);
+  return legal;
+}
+
+// Makes a move of the engine on the game position.
+void play_game_move(const Move& move) {
+  make_move(position, move);
+  position.side = -position.side;
+  repetition_insert(position);
+  compact_history(position);
+  update_clocks();
+  refresh_root();
+}
+
+// The reply the principal variation expects: the main table's move for the
+// position after the engine's move, if it is one of the legal replies.
+bool expected_reply(Move& out) {
+  const HashEntry* entry = probe_entry(position);
+  if (entry == nullptr) return false;
+  int from = entry->from & 127, to = entry->to & 127, kind = entry->flags & 15;
+  if (from == 0 && to == 0) return false;
+  for (const Move* m = root_moves; m < root_moves_end; ++m) {
+    if (m->from == from && m->to == to && m->kind == kind) {
+      if (!is_legal(*m)) return false;
+      out = *m;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+void new_game() {
+  set_fen(START_FEN);
+  load_book();
+  prepare_evaluation(position);
+  check_pst_symmetry(position);
+}
+
+void split_line(char* line) {
+  // At most 254 characters give at most 128 words and a trailing empty one.
+  char* words[LINE_LIMIT / 2 + 3];
+  int count = 0;
+  char* p = line;
+  while (*p == ' ') ++p;
+  while (*p != 0) {
+    words[count++] = p;
+    while (*p != 0 && *p != ' ') ++p;
+    if (*p == 0) break;
+    *p++ = 0;
+    while (*p == ' ') ++p;
+    if (*p == 0) words[count++] = p;  // the line ended in spaces
+  }
+  words[count] = nullptr;
+  interpret_words(words);
+}
+
+bool first_legal_root_move(Move& out) {
+  for (const Move* m = root_moves; m < root_moves_end; ++m) {
+    if (m->piece * position.side > 0 && is_legal(*m)) {
+      out = *m;
+      return true;
+    }
+  }
+  return false;
+}
+
+void start_pondering() {
+  if (!ponder_enabled || engine_mode != MODE_NORMAL) return;
+  Move reply;
+  if (!expected_reply(reply)) return;
+  ponder_move = reply;
+  predicted_move = reply;
+  make_move(position, reply);
+  position.side = -position.side;
+  predicted_inserted = repetition_insert(position) == 0;
+  pondering = true;
+  time_target = 0;
+  time_max = 0;
+  time_grace = TIME_GRACE;
+  start_search();
+}
+
+void take_back_prediction() {
+  if (!pondering) return;
+  stop_and_wait();
+  if (predicted_inserted) repetition_remove(position);
+  position.side = -position.side;
+  unmake_move(position);
+  pondering = false;
+  search_done = false;
+  // The ponder search prepared the evaluation for the predicted position.
+  refresh_root();
+}
+
+void react_to_finished_search() {
+  while (!search_is_idle()) {
+  }
+  search_done = false;
+  if (engine_mode == MODE_NORMAL && engine_on_move) {
+    Move move = best_move;
+    // A search stopped before its first root move was done has no result;
+    // a legal move is still owed.
+    if (is_null(move)) first_legal_root_move(move);
+    if (!is_null(move)) {
+      std::printf("\nmove %s\n\n", move_to_text(move));
+      play_game_move(move);
+      engine_on_move = false;
+      gui_time_known = false;
+      start_pondering();
+    } else {
+      std::printf("\ngame has ended.\n");
+      std::printf("\ncomputer mates\n");
+    }
+  } else if (engine_mode == MODE_AUTOPLAY) {
+    Move move = best_move;
+    if (is_null(move)) first_legal_root_move(move);
+    if (!is_null(move)) {
+      std::printf("move %s\n", move_to_text(move));
+      play_game_move(move);
+    } else {
+      std::printf("\ngame has ended.\n");
+    }
+  }
+}
+
+void quit_engine() {
+  stop_and_wait();
+  close_log_file();
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+void engine_main(int argc, char** argv) {
+  (void)argc;
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  std::setvbuf(stdin, nullptr, _IONBF, 0);
+  std::signal(SIGINT, ignore_interrupt);
+  print_banner();
+  build_eval_tables();
+  init_keys();
+  allocate_table(main_table, 33554432);
+  allocate_table(pawn_table, 8388608);
+  allocate_table(piece_tables[0], 8388608);
+  allocate_table(piece_tables[1], 8388608);
+  new_game();
+  // The first clock update charges only the time since start-up.
+  clock_stamp = static_cast<double>(now_us());
+  create_search_thread();
+  while (!thread_ready) {
+  }
+  while (!search_is_idle()) {
+  }
+  interpret_words(argv + 1);
+  logging_enabled = false;
+
+  for (;;) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(0, &readable);
+    int top = 0;
+    if (search_wake_fd >= 0) {
+      FD_SET(search_wake_fd, &readable);
+      top = search_wake_fd;
+    }
+    timeval timeout{0, 100000};
+    int ready = select(top + 1, &readable, nullptr, nullptr, &timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      quit_engine();
+    }
+    if (ready > 0 && search_wake_fd >= 0 && FD_ISSET(search_wake_fd, &readable))
+      drain_search_wake();
+    if (ready > 0 && FD_ISSET(0, &readable)) {
+      char byte;
+      ssize_t got = read(0, &byte, 1);
+      if (got == 0) quit_engine();  // end of input ends the process as quit does
+      if (got < 0) {
+        if (errno == EINTR || errno == EAGAIN) continue;
+        quit_engine();
+      }
+      if (line_length == LINE_LIMIT - 1 && byte != '\n') {
+        line_buffer[line_length++] = byte;
+        process_line();
+      } else if (byte == '\n') {
+        process_line();
+      } else {
+        line_buffer[line_length++] = byte;
+      }
+    }
+    if (search_done) react_to_finished_search();
+  }
+}

@@ -1,4 +1,351 @@
-// STUB: replaced by the driver subsystem.
+// The command interpreter of the XBoard protocol and the console, and the
+// handling of the opponent's moves.
 #include "driver/interpreter.h"
-void interpret_words(char**) {}
-void apply_user_move(const char*) {}
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/keys.h"
+#include "book/minimax.h"
+#include "driver/bench.h"
+#include "driver/clock.h"
+#include "driver/console.h"
+#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/notation.h"
+#include "driver/output.h"
+#include "driver/perft.h"
+#include "driver/search_thread.h"
+#include "search/attack.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr const char* VERSION = "0.4.9 QM";
+constexpr const char* BUILD = "[15-01-10]";
+constexpr int FEN_TEXT_LIMIT = 1023;
+constexpr int MAX_PLIES_SETTING = 1000000;
+
+void print_line(const char* text) { std::printf("%s\n", text); }
+
+bool is(const char* word, const char* name) { return std::strcmp(word, name) == 0; }
+
+void print_features() {
+  static const char* const FIRST[] = {
+      "feature ping=1",    "feature setboard=1", "feature playother=0", "feature time=1",
+      "feature draw=0",    "feature sigint=0",   "feature sigterm=0",   "feature reuse=1",
+      "feature analyze=1", "feature colors=1",   "feature ics=0"};
+  for (const char* line : FIRST) print_line(line);
+  std::printf("feature myname=\"Velto %s by Tavelor %s\"\n", VERSION, BUILD);
+  print_line("feature variants=\"normal\"");
+  print_line("feature name=1");
+  print_line("feature done=1\n");
+}
+
+bool same_move(const Move& a, const Move& b) {
+  return a.kind == b.kind && a.from == b.from && a.to == b.to;
+}
+
+// A search started by new or setboard's predecessor is not the engine's.
+void stop_for_new_position() {
+  if (!search_is_idle()) {
+    engine_on_move = false;
+    stop_and_wait();
+  }
+  pondering = false;
+  close_log_file();
+  gui_time_known = false;
+}
+
+void setboard_command(char** args) {
+  stop_for_new_position();
+  if (args[0] == nullptr) {
+    print_line("\nusage: setboard <fen-board-position>\n");
+    return;
+  }
+  char fen[FEN_TEXT_LIMIT + 1];
+  int length = 0;
+  for (int i = 0; i < 6 && args[i] != nullptr; ++i) {
+    if (i > 0 && length < FEN_TEXT_LIMIT) fen[length++] = ' ';
+    for (const char* c = args[i]; *c != 0 && length < FEN_TEXT_LIMIT; ++c) fen[length++] = *c;
+  }
+  fen[length] = 0;
+  set_fen(fen);
+  reset_clocks();
+}
+
+void go_command() {
+  take_back_prediction();
+  engine_mode = MODE_NORMAL;
+  if (!normal_announced) {
+    print_line("\nnormal mode on\n");
+    normal_announced = true;
+  }
+  engine_on_move = true;
+  update_clocks();
+  start_search();
+}
+
+void force_command() {
+  engine_mode = MODE_FORCE;
+  print_line("\nforce mode on\n");
+  engine_on_move = false;
+  clock_side = 0;
+  take_back_prediction();
+  stop_and_wait();
+  update_clocks();
+}
+
+void analyze_command() {
+  take_back_prediction();
+  engine_mode = MODE_ANALYZE;
+  time_target = 0;
+  time_max = 0;
+  time_grace = TIME_GRACE;
+  clock_side = 0;
+  depth_limit = 8192;
+  print_line("\nanalysis mode on \n");
+  start_search();
+}
+
+void quit_or_exit(bool quit) {
+  if (quit || engine_mode == MODE_NORMAL) quit_engine();
+  // Leaving analysis: its result is never played as a move.
+  if (engine_mode == MODE_ANALYZE) engine_on_move = false;
+  engine_mode = MODE_NORMAL;
+  print_line("\nanalysis mode off \n");
+  stop_and_wait();
+}
+
+void sd_command(char** args) {
+  char* end = nullptr;
+  long plies = args[0] != nullptr ? std::strtol(args[0], &end, 10) : -1;
+  if (args[0] == nullptr || end == args[0] || plies < 0 || plies > MAX_PLIES_SETTING) {
+    print_line("\nusage: sd <plies>\n");
+    return;
+  }
+  depth_limit = static_cast<int32_t>(plies) * 256;
+  std::printf("\ndepth set to %d\n\n", static_cast<int>(plies));
+}
+
+void set_side(int side) {
+  release_position();
+  position.side = side;
+}
+
+}  // namespace
+
+void release_position() {
+  take_back_prediction();
+  stop_and_wait();
+  time_grace = TIME_GRACE;
+}
+
+void apply_user_move(const char* text) {
+  Move move;
+  if (parse_move(text, &move, root_moves, root_moves_end) != 1) {
+    std::printf("\nillegal move: %s\n", text);
+    return;
+  }
+  if (pondering) {
+    if (same_move(move, predicted_move)) {
+      // The expected reply: the ponder search becomes the engine's search.
+      // The running search owns the position; the history is compacted
+      // after the engine's move.
+      pondering = false;
+      engine_on_move = true;
+      if (search_is_idle()) {
+        compact_history(position);
+        update_clocks();
+        start_search();
+      } else {
+        // Its time counts from its own start.
+        update_clocks_from(search_requested_at.load());
+      }
+      return;
+    }
+    take_back_prediction();
+  }
+  // After white or black the list can be the other side's.
+  if (move.piece * game_side() <= 0) {
+    std::printf("\nillegal move: %s\n", text);
+    return;
+  }
+  if (!search_is_idle() && engine_mode == MODE_NORMAL) return;
+  bool was_searching = !search_is_idle();
+  stop_and_wait();
+  make_move(position, move);
+  bool legal = !king_attacked(position, position.side);
+  if (!legal) {
+    unmake_move(position);
+    std::printf("\nillegal move: %s\n", text);
+    if (was_searching) start_search();
+    return;
+  }
+  position.side = -position.side;
+  repetition_insert(position);
+  compact_history(position);
+  refresh_root();
+  update_clocks();
+  engine_on_move = true;
+  if (engine_mode != MODE_FORCE) start_search();
+}
+
+void interpret_words(char** words) {
+  std::printf("\n");
+  for (char** w = words; *w != nullptr; ++w) {
+    char* word = *w;
+    while (*word == '-') ++word;
+    char** args = w + 1;
+
+    if (is(word, "go") || is(word, "?")) {
+      go_command();
+    } else if (is(word, "force")) {
+      force_command();
+      return;
+    } else if (is(word, "new")) {
+      stop_for_new_position();
+      new_game();
+      reset_clocks();
+      engine_mode = MODE_NORMAL;
+      return;
+    } else if (is(word, "setboard")) {
+      setboard_command(args);
+      return;
+    } else if (is(word, "xboard")) {
+      print_line("\nfeature done=0");
+      std::printf("\n");
+    } else if (is(word, "protover")) {
+      print_features();
+      return;
+    } else if (is(word, "ping")) {
+      std::printf("\npong %s\n", args[0] != nullptr ? args[0] : "");
+      return;
+    } else if (is(word, "variant")) {
+      if (args[0] == nullptr || !is(args[0], "normal")) print_line("Error: (unsupported variant)\n");
+      return;
+    } else if (is(word, "name")) {
+      std::printf("\nopponent's name is %s\n\n", args[0] != nullptr ? args[0] : "");
+      return;
+    } else if (is(word, "result")) {
+      // A ponder search works on a position that will never arise.
+      take_back_prediction();
+      engine_mode = MODE_FORCE;
+      return;
+    } else if (is(word, "quit") || is(word, "exit")) {
+      quit_or_exit(is(word, "quit"));
+      return;
+    } else if (is(word, "analyze")) {
+      analyze_command();
+    } else if (is(word, ".") || is(word, "random") || is(word, "computer")) {
+      // ignored
+    } else if (is(word, "white")) {
+      set_side(1);
+      return;
+    } else if (is(word, "black")) {
+      set_side(-1);
+      return;
+    } else if (is(word, "easy")) {
+      ponder_enabled = false;
+      print_line("\nponder off\n");
+      return;
+    } else if (is(word, "hard")) {
+      ponder_enabled = true;
+      print_line("\nponder on\n");
+      return;
+    } else if (is(word, "post")) {
+      post_enabled = true;
+      print_line("\npost on\n");
+      return;
+    } else if (is(word, "nopost")) {
+      post_enabled = false;
+      print_line("\npost off\n");
+      return;
+    } else if (is(word, "sd")) {
+      sd_command(args);
+      return;
+    } else if (is(word, "accepted") || is(word, "rejected")) {
+      if (*args != nullptr) ++w;  // the feature name
+    } else if (is(word, "time")) {
+      time_command(args);
+      return;
+    } else if (is(word, "otim")) {
+      otim_command(args);
+      return;
+    } else if (is(word, "level")) {
+      level_command(args);
+      return;
+    } else if (is(word, "st")) {
+      st_command(args);
+      return;
+    } else if (is(word, "help") || is(word, "h")) {
+      help_command();
+      return;
+    } else if (is(word, "log")) {
+      log_command();
+      return;
+    } else if (is(word, "nolog")) {
+      nolog_command();
+      return;
+    } else if (is(word, "debug")) {
+      debug_command(args);
+      return;
+    } else if (is(word, "book")) {
+      book_command();
+      return;
+    } else if (is(word, "nobook")) {
+      nobook_command();
+      return;
+    } else if (is(word, "minmaxbook")) {
+      release_position();
+      minmaxbook_command();
+      return;
+    } else if (is(word, "makebook")) {
+      release_position();
+      makebook_command(args);
+      return;
+    } else if (is(word, "hash") || is(word, "hashp") || is(word, "hasha")) {
+      hash_command(args, is(word, "hash") ? 0 : is(word, "hashp") ? 1 : 2);
+      return;
+    } else if (is(word, "auto")) {
+      auto_command();
+      return;
+    } else if (is(word, "test")) {
+      release_position();
+      test_command(args);
+      return;
+    } else if (is(word, "bench")) {
+      release_position();
+      bench_command();
+      return;
+    } else if (is(word, "benchsearch")) {
+      release_position();
+      benchsearch_command();
+      return;
+    } else if (is(word, "perft")) {
+      release_position();
+      perft_command(args);
+      return;
+    } else if (is(word, "divide")) {
+      release_position();
+      divide_command(args);
+      return;
+    } else if (is(word, "eval")) {
+      release_position();
+      eval_command();
+      return;
+    } else if (is(word, "search")) {
+      release_position();
+      search_command(args);
+      return;
+    } else if (*word == 0) {
+      // empty word
+    } else if (std::strlen(word) > 6) {
+      std::printf("\n%s: unknown command\n\n", word);
+    } else {
+      ++move_counter;
+      apply_user_move(word);
+    }
+  }
+}

@@ -3,3 +3,6 @@
 
 void interpret_words(char** words);
 void apply_user_move(const char* text);
+// Before a command works on the game position: takes back a predicted move
+// and stops the search.
+void release_position();

@@ -1,8 +1,132 @@
-// STUB: replaced by the driver subsystem.
+// Thinking lines, the game log, board diagrams and FEN text.
 #include "driver/output.h"
-void report_line() {}
-const char* score_text(float) { return ""; }
-void print_board(const Position&, FILE*) {}
-char* position_to_fen(const Position&, char* buffer) { buffer[0] = 0; return buffer; }
-void open_log_file() {}
-void close_log_file() {}
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "driver/engine_state.h"
+#include "driver/notation.h"
+#include "search/counters.h"
+#include "search/search.h"
+
+namespace {
+
+// Letters by piece type -6..6.
+constexpr char PIECE_LETTERS[] = "kpnqbr RBQNPK";
+
+char letter_of(int type) { return PIECE_LETTERS[type + 6]; }
+
+// Differences of now_us readings are taken as unsigned.
+double elapsed_since(int64_t start) {
+  return static_cast<double>(static_cast<uint64_t>(now_us() - start));
+}
+
+constexpr int LOG_NUMBERS = 10000;
+
+}  // namespace
+
+void report_line() {
+  // Only one search runs at a time, so one buffer serves every caller.
+  static char line[PV_BUFFER_SIZE];
+  pv_to_text(best_line, line);
+  if (post_enabled) {
+    std::printf("%2d %5.0f %8.0f %12lld %s\n", iteration_depth / 256,
+                static_cast<double>(iteration_score) * 100.0,
+                elapsed_since(search_start) / 10000.0,
+                static_cast<long long>(nodes_made + qnodes_made), line);
+  }
+  if (logging_enabled && log_file != nullptr) {
+    std::fprintf(log_file, "%4.1f %s %8.1f %s\n", iteration_depth / 256.0,
+                 score_text(iteration_score), elapsed_since(search_start) / 1000000.0, line);
+  }
+}
+
+const char* score_text(float score) {
+  static char text[256];
+  double s = score;
+  if (s < -128.0)
+    std::snprintf(text, sizeof text, " -M%02.0f", s + 512.0);
+  else if (s > 128.0)
+    std::snprintf(text, sizeof text, " +M%02.0f", 513.0 - s);
+  else
+    std::snprintf(text, sizeof text, "%+2.2f", s);
+  return text;
+}
+
+void print_board(const Position& pos, FILE* file) {
+  static const char RULE[] = "       +---+---+---+---+---+---+---+---+\n";
+  std::fprintf(file, "\n%s", RULE);
+  for (int rank = 7; rank >= 0; --rank) {
+    std::fprintf(file, "   %2d  ", rank + 1);
+    for (int file_index = 0; file_index < 8; ++file_index)
+      std::fprintf(file, "| %c ", letter_of(piece_on(pos, square_of(rank, file_index))));
+    std::fprintf(file, "|\n%s", RULE);
+  }
+  std::fprintf(file, "         a   b   c   d   e   f   g   h\n\n");
+  char fen[128];
+  position_to_fen(pos, fen);
+  std::fprintf(file, "%s\n\n", fen);
+}
+
+char* position_to_fen(const Position& pos, char* buffer) {
+  char* out = buffer;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file_index = 0; file_index < 8; ++file_index) {
+      int type = piece_on(pos, square_of(rank, file_index));
+      if (type == 0) {
+        ++empty;
+        continue;
+      }
+      if (empty > 0) *out++ = static_cast<char>('0' + empty);
+      empty = 0;
+      *out++ = letter_of(type);
+    }
+    if (empty > 0) *out++ = static_cast<char>('0' + empty);
+    if (rank > 0) *out++ = '/';
+  }
+  *out++ = ' ';
+  *out++ = pos.side > 0 ? 'w' : 'b';
+  *out++ = ' ';
+  if (pos.castling == 0) *out++ = '-';
+  if (pos.castling & WHITE_KINGSIDE) *out++ = 'K';
+  if (pos.castling & WHITE_QUEENSIDE) *out++ = 'Q';
+  if (pos.castling & BLACK_KINGSIDE) *out++ = 'k';
+  if (pos.castling & BLACK_QUEENSIDE) *out++ = 'q';
+  *out++ = ' ';
+  if (pos.ep_square == 0) {
+    *out++ = '-';
+  } else {
+    // The pawn's own square, as the engine stores it.
+    *out++ = static_cast<char>('a' + file_of(pos.ep_square));
+    *out++ = static_cast<char>('1' + rank_of(pos.ep_square));
+  }
+  *out = 0;
+  return out;
+}
+
+void open_log_file() {
+  if (!logging_enabled || log_file != nullptr) return;
+  char name[32];
+  for (int number = 0; number < LOG_NUMBERS; ++number) {
+    std::snprintf(name, sizeof name, "velto%04d.log", number);
+    // Created exclusively: an existing file or link is never written.
+    int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return;  // any other failure: no log for this search
+    }
+    log_file = fdopen(fd, "w");
+    if (log_file == nullptr) close(fd);
+    return;
+  }
+}
+
+void close_log_file() {
+  if (log_file == nullptr) return;
+  std::fclose(log_file);
+  log_file = nullptr;
+}

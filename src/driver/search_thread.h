@@ -1,8 +1,30 @@
 // The search thread and the hand-off to it.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+
 void* search_thread_main(void*);
 void create_search_thread();
+// True when no search runs and none has been requested.
 bool search_is_idle();
+// Stops a running or requested search and waits until the thread is idle.
 void stop_and_wait();
+// Requests one search of the game position; does nothing while one runs.
 void start_search();
+
+// The routine each search runs (search_root with the game depth limit);
+// tests put a scripted search here.
+extern void (*search_function)(int depth_limit);
+// now_us when the last search was requested: the origin of its time limits.
+extern std::atomic<int64_t> search_requested_at;
+// Side to move of the game position when the last search was requested;
+// read in place of the position while a search owns it.
+extern int32_t searched_side;
+// The game position's side to move, safe to read while a search runs.
+int game_side();
+// Read end of a pipe that receives one byte after every finished search, so
+// the input loop wakes at once; -1 before the thread exists.
+extern int search_wake_fd;
+// Empties the wake pipe.
+void drain_search_wake();

@@ -1,3 +1,269 @@
-// STUB: replaced by the search subsystem.
+// Fail-soft negamax below the root, depths in 1/256 ply.
+#include <algorithm>
+#include <utility>
+
+#include "board/keys.h"
+#include "board/movegen.h"
+#include "driver/engine_state.h"
+#include "eval/evaluate.h"
+#include "search/attack.h"
+#include "search/counters.h"
+#include "search/hash_table.h"
 #include "search/search.h"
-float alpha_beta(Position&, int, int, float, float, int) { return 0.0f; }
+#include "search/sort.h"
+
+uint32_t poll_counter;
+
+namespace {
+
+// Hash-move and internal-deepening rules look at entries at most two plies
+// shallower than the node; the enhanced cut-off runs from three plies.
+constexpr int TWO_PLIES = 2 * ONE_PLY;
+constexpr int THREE_PLIES = 3 * ONE_PLY;
+// The in-check test search looks three plies less deep.
+constexpr int TEST_REDUCTION = 3 * ONE_PLY;
+// Null move only with more than this much of the mover's own material
+// (pawn 1, knight and bishop 6, rook 10, queen 18): below it zugzwang is likely.
+constexpr int NULL_MOVE_MATERIAL = 10;
+
+inline int entry_from(const HashEntry& e) { return e.from & 127; }
+inline int entry_to(const HashEntry& e) { return e.to & 127; }
+inline int entry_kind(const HashEntry& e) { return e.flags & 15; }
+inline int entry_bound(const HashEntry& e) { return (e.flags >> 4) & 3; }
+inline bool entry_terminal(const HashEntry& e) { return (e.from & 128) != 0; }
+inline float entry_value(const HashEntry& e) { return static_cast<float>(e.score) / 64.0f; }
+
+inline int null_move_material(const Position& pos, int side) {
+  const auto count = [&](int type) { return piece_list(pos, type * side).count; };
+  return count(PAWN) + 6 * (count(KNIGHT) + count(BISHOP)) + 10 * count(ROOK) + 18 * count(QUEEN);
+}
+
+inline bool only_kings_left(const Position& pos) {
+  return pos.phase == 0 && piece_list(pos, PAWN).count == 0 && piece_list(pos, -PAWN).count == 0;
+}
+
+// Swaps the first listed move with the entry's from, to and kind to place 0.
+inline void hash_move_first(Move* list, Move* end, const HashEntry& e) {
+  const int from = entry_from(e), to = entry_to(e), kind = entry_kind(e);
+  if (from == 0 && to == 0) return;
+  for (Move* m = list; m != end; ++m) {
+    if (m->from == from && m->to == to && m->kind == kind) {
+      std::swap(*m, *list);
+      return;
+    }
+  }
+}
+
+// Enhanced transposition cut-off: a child already known (exact or upper
+// bound for the child) to be at least beta for us.  The child's key is the
+// simple from/to/capture update, without castling, en passant or promotion.
+inline bool child_refutes(const Position& pos, const Move& m, int depth, float beta, float& value) {
+  const int type = m.piece;
+  const int taken = piece_on(pos, m.to);
+  const uint64_t key = pos.keys[0] ^ key_table[type + 6][m.from][0] ^ key_table[type + 6][m.to][0] ^
+                       key_table[taken + 6][m.to][0];
+  const uint32_t index = (static_cast<uint32_t>(key) ^ static_cast<uint32_t>(-pos.side)) & main_table.index_mask;
+  const uint32_t check = static_cast<uint32_t>(key >> 32);
+  const HashEntry* bucket = static_cast<const HashEntry*>(main_table.entries) + index;
+  const HashEntry* e = bucket[0].check == check ? &bucket[0] : bucket[1].check == check ? &bucket[1] : nullptr;
+  if (e == nullptr) return false;
+  if (e->depth < depth - ONE_PLY && !entry_terminal(*e)) return false;
+  const int bound = entry_bound(*e);
+  if (bound != BOUND_EXACT && bound != BOUND_UPPER) return false;
+  const float v = -entry_value(*e);
+  if (v < beta) return false;
+  value = v > MATE_THRESHOLD ? v - 1.0f : v;
+  return true;
+}
+
+}  // namespace
+
+float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, float beta, int depth) {
+  const int side = pos.side;
+
+  // Step 1: clock poll at every second node, only under a limit.
+  if (poll_counter++ > 0) {
+    const uint64_t limit = time_max.load(std::memory_order_relaxed);
+    if (limit != 0) {
+      poll_counter = 0;
+      if (now_us() > search_start + static_cast<int64_t>(limit) + time_grace.load(std::memory_order_relaxed)) {
+        stop_search.store(true, std::memory_order_relaxed);
+        return DRAW_SCORE;
+      }
+    }
+  }
+
+  // Step 2: repetition of a game position or of the current line.  The empty
+  // slot that ends the probe becomes this node's slot in step 12.
+  const uint64_t key = pos.keys[0];
+  int rep_slot = repetition_slot(pos);
+  while (pos.repetition[rep_slot] != 0) {
+    if (pos.repetition[rep_slot] == key) return DRAW_SCORE;
+    rep_slot = (rep_slot + 1) & (REPETITION_SLOTS - 1);
+  }
+
+  // Step 3: a zero key cannot be told from an empty slot.  The fifty-move
+  // rule scores a draw from a counter of 100 on.
+  if (key == 0) return DRAW_SCORE;
+  if (pos.fifty >= 100) return DRAW_SCORE;
+
+  // Step 4: table cut-offs by bound.  The entry is copied: the searches of
+  // this same node below may overwrite its slot before the hash move is used.
+  HashEntry entry{};
+  const HashEntry* found = probe_entry(pos);
+  const bool have_entry = found != nullptr;
+  if (have_entry) {
+    entry = *found;
+    if (entry.depth >= depth || entry_terminal(entry)) {
+      const float v = entry_value(entry);
+      switch (entry_bound(entry)) {
+        case BOUND_EXACT:
+          return v;
+        case BOUND_UPPER:
+          if (v <= alpha) return v;
+          if (v < beta) null_reduction = 0;
+          break;
+        case BOUND_LOWER:
+          if (v >= beta) return v;
+          if (v > alpha) null_reduction = 0;
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  // Step 5.
+  if (only_kings_left(pos)) return DRAW_SCORE;
+
+  // Step 6.
+  const bool in_check = king_attacked(pos, side) != 0;
+
+  // Step 7: in check.  Checks the generator did not flag (discovered, by
+  // castling) were not extended at the parent; extend them here.  A quick
+  // test search then takes the extension back when even the check does not
+  // lift the node above alpha.
+  if (in_check) {
+    if (!pos.undo_top->move.gives_check) depth += ONE_PLY;
+    const float t = depth - TEST_REDUCTION > 0
+                        ? alpha_beta(pos, NULL_REDUCTION, verify, alpha, alpha + TEST_WINDOW, depth - TEST_REDUCTION)
+                        : quiesce(pos, alpha, alpha + TEST_WINDOW);
+    if (t <= alpha && depth > ONE_PLY) depth -= ONE_PLY;
+  }
+
+  // Step 8: null move with verification.
+  if (!in_check && null_reduction != 0 && depth > ONE_PLY && null_move_material(pos, side) > NULL_MOVE_MATERIAL) {
+    const int d = depth - ONE_PLY - null_reduction;
+    pos.side = -side;
+    const float v = d > 0 ? -alpha_beta(pos, 0, verify, -beta, -beta + TEST_WINDOW, d)
+                          : -quiesce(pos, -beta, -beta + TEST_WINDOW);
+    pos.side = side;
+    if (v >= beta) {
+      if (!verify) return v;
+      const float r = alpha_beta(pos, NULL_REDUCTION, 0, beta - TEST_WINDOW, beta, depth - ONE_PLY);
+      if (r >= beta) return v;
+    }
+  }
+
+  // Step 9: stamp the squares around the opponent's king, then generate.
+  pos.side = -side;
+  mark_check_squares(pos);
+  pos.side = side;
+  Move list[MAX_MOVES];
+  Move* const end = generate_moves(pos, list);
+  if (captures_generated != 0) moves_generated += static_cast<uint64_t>(end - list);
+
+  // Step 10: enhanced transposition cut-off.
+  if (depth >= THREE_PLIES) {
+    for (Move* m = list; m != end; ++m) {
+      float value;
+      if (child_refutes(pos, *m, depth, beta, value)) {
+        store_entry(pos, depth, value, alpha, beta, *m, 0);
+        return value;
+      }
+    }
+  }
+
+  // Step 11: ordering; hash move first, else internal iterative deepening.
+  if (end != list) sort_moves(list, end - 1, side);
+  const bool entry_usable = have_entry && entry.depth >= depth - TWO_PLIES;
+  if (entry_usable) {
+    hash_move_first(list, end, entry);
+  } else if (depth > TWO_PLIES) {
+    alpha_beta(pos, NULL_REDUCTION, verify, alpha, beta, depth - TWO_PLIES);
+    if (!have_entry) {
+      const HashEntry* again = probe_entry(pos);
+      if (again != nullptr) hash_move_first(list, end, *again);
+    }
+  }
+
+  // Step 12: the move loop.
+  pos.repetition[rep_slot] = key;
+  const float e = evaluate(pos);
+  float best = -MATE_SCORE;
+  float alpha_l = alpha;
+  bool no_move_yet = true;
+  Move best_m{};
+  const bool few_moves = end - list <= FEW_MOVES;
+  for (Move* m = list; m != end; ++m) {
+    // 12.1 Check extensions shrink with depth; few moves add half a ply.
+    int ext = m->gives_check ? std::min(CHECK_EXTENSION, CHECK_EXTENSION * CHECK_EXTENSION_DEPTH / depth) : 0;
+    if (few_moves) ext = std::max(ext, FEW_MOVES_EXTENSION);
+    const int child_depth = depth - ONE_PLY + ext;
+    float v;
+    if (child_depth > 0 && pos.undo_top < pos.undo_limit) {
+      // 12.2 Full branch.
+      make_move(pos, *m);
+      ++nodes_made;
+      if (mark_check_squares(pos)) {
+        unmake_move(pos);
+        continue;
+      }
+      pos.side = -side;
+      v = -alpha_beta(pos, NULL_REDUCTION, verify, -beta, -alpha_l, child_depth);
+      pos.side = side;
+      unmake_move(pos);
+    } else {
+      // 12.3 Frontier: futility against the predicted static value.
+      const float predicted = (1.0f - SIDE_TO_MOVE_BONUS) + (e + m->score) * static_cast<float>(side);
+      if (predicted <= best) {
+        no_move_yet = false;
+        if (stop_search.load(std::memory_order_relaxed)) break;
+        continue;
+      }
+      make_move(pos, *m);
+      ++nodes_made;
+      if (king_attacked(pos, side)) {
+        unmake_move(pos);
+        continue;
+      }
+      pos.side = -side;
+      v = -quiesce(pos, -beta, -alpha_l);
+      pos.side = side;
+      unmake_move(pos);
+    }
+    // 12.4
+    no_move_yet = false;
+    if (stop_search.load(std::memory_order_relaxed)) break;
+    if (v > best) {
+      best_m = *m;
+      best = v;
+      if (v >= beta) break;
+      alpha_l = std::max(alpha_l, v);
+    }
+  }
+
+  // Step 13.
+  if (no_move_yet) {
+    // Checkmate or stalemate: exact and valid at every depth.
+    best = in_check ? -MATE_SCORE : DRAW_SCORE;
+    if (!stop_search.load(std::memory_order_relaxed))
+      store_entry(pos, depth, best, -MATE_SCORE, MATE_SCORE, best_m, 1);
+  } else {
+    // Mate values shrink by one per move on their way to the root.
+    if (best > MATE_THRESHOLD) best -= 1.0f;
+    if (!stop_search.load(std::memory_order_relaxed)) store_entry(pos, depth, best, alpha, beta, best_m, 0);
+  }
+  pos.repetition[rep_slot] = 0;
+  return best;
+}

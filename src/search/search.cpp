@@ -1,5 +1,19 @@
-// STUB: replaced by the search subsystem.
+// Search driver: book move or iterative deepening over the root moves.
 #include "search/search.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "board/movegen.h"
+#include "book/book.h"
+#include "driver/engine_state.h"
+#include "driver/output.h"
+#include "eval/prepare.h"
+#include "search/attack.h"
+#include "search/counters.h"
+#include "search/hash_table.h"
+#include "search/sort.h"
+
 Move best_move, ponder_move, best_line;
 int32_t iteration_depth;
 float iteration_score, previous_score;
@@ -9,5 +23,192 @@ Move solution_moves[MAX_SOLUTIONS];
 int solution_count;
 int64_t solution_time;
 uint64_t solution_nodes;
-uint32_t poll_counter;
-void search_root(int) {}
+
+namespace {
+
+constexpr int FIRST_ITERATION_DEPTH = 2 * ONE_PLY;
+// The search line may use this many undo entries below the root.
+constexpr int SEARCH_PLY_LIMIT = 64;
+// A test position solved again this late stops the search.
+constexpr int64_t SOLUTION_HOLD = 10000000;
+
+inline void clear_move(Move& m) { m.from = 0; m.to = 0; }
+
+inline bool is_solution(const Move& m) {
+  for (int k = 0; k < solution_count && k < MAX_SOLUTIONS; ++k)
+    if (solution_moves[k].from == m.from && solution_moves[k].to == m.to) return true;
+  return false;
+}
+
+inline void request_stop() { stop_search.store(true, std::memory_order_relaxed); }
+inline bool stop_requested() { return stop_search.load(std::memory_order_relaxed); }
+
+// Book moves of the root that are legal and have a finite value; returns
+// their number.
+int legal_book_moves(Position& pos, Move* list) {
+  Move* const end = book_moves(pos, list);
+  Move* kept = list;
+  for (Move* m = list; m != end; ++m) {
+    make_move(pos, *m);
+    const bool leaves_king_attacked = king_attacked(pos, pos.side) != 0;
+    unmake_move(pos);
+    if (!leaves_king_attacked && std::isfinite(m->score)) *kept++ = *m;
+  }
+  return static_cast<int>(kept - list);
+}
+
+// A uniformly drawn book move within BOOK_MARGIN of the best book value.
+Move choose_book_move(const Move* list, int count) {
+  float best = list[0].score;
+  for (int k = 1; k < count; ++k) best = std::fmax(best, list[k].score);
+  for (;;) {
+    const Move& m = list[std::rand() % count];
+    if (m.score >= best - BOOK_MARGIN) return m;
+  }
+}
+
+// The solution timing of a test run, after m became the best root move.
+void solution_test(const Move& m) {
+  if (!is_solution(m)) {
+    solution_time = 0;
+    solution_nodes = 0;
+    return;
+  }
+  const int64_t elapsed = now_us() - search_start;
+  const int64_t grace = time_grace.load(std::memory_order_relaxed);
+  if (solution_time == 0) {
+    solution_time = elapsed > 0 ? elapsed : 1;  // 0 means "not found"
+    solution_nodes = nodes_made + qnodes_made;
+  } else if (elapsed + grace > SOLUTION_HOLD) {
+    request_stop();
+  }
+  const uint64_t limit = time_max.load(std::memory_order_relaxed);
+  if (limit != 0 && elapsed + grace > static_cast<int64_t>(limit / 2)) request_stop();
+}
+
+// The planned time is used up, unless the score is falling or the first
+// move of the list was the one just searched.
+bool planned_time_over(int index) {
+  if (!(iteration_score > previous_score - SCORE_DROP) || index == 0) return false;
+  const uint64_t target = time_target.load(std::memory_order_relaxed);
+  if (target == 0) return false;
+  return now_us() > search_start + static_cast<int64_t>(target) + time_grace.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+void search_root(int max_depth) {
+  Position& pos = position;
+
+  // Step 1: game log.
+  if (logging_enabled.load(std::memory_order_relaxed) && log_file == nullptr) open_log_file();
+  if (log_file != nullptr) print_board(pos, log_file);
+
+  // Step 2: reset.  stop_search is cleared by the caller before the search
+  // is started, so that a stop given meanwhile is not lost.
+  nodes_made = qnodes_made = moves_generated = captures_generated = 0;
+  solution_time = 0;
+  solution_nodes = 0;
+  clear_move(best_move);
+  clear_move(ponder_move);
+  pos.undo_root = pos.undo_top;
+
+  // Step 3: the side not to move in check is an illegal position.
+  if (king_attacked(pos, -pos.side)) return;
+
+  // Step 4: book.
+  Move list[MAX_MOVES];
+  if (!book_disabled) {
+    const int count = legal_book_moves(pos, list);
+    if (count > 0) {
+      best_move = choose_book_move(list, count);
+      return;
+    }
+  }
+
+  // Step 5: evaluation set-up, check stamps, root list.
+  prepare_evaluation(pos);
+  pos.check_stamp[0] = pos.check_stamp[1] = 1;
+  Move* const end = generate_moves(pos, list);
+  int count = static_cast<int>(end - list);
+  moves_generated += static_cast<uint64_t>(count);
+  if (count > 0) sort_moves(list, end - 1, pos.side);
+
+  // A search stopped during its first root move must still yield a move.
+  for (int k = 0; k < count; ++k) {
+    make_move(pos, list[k]);
+    const bool legal = !king_attacked(pos, pos.side);
+    unmake_move(pos);
+    if (legal) {
+      best_move = list[k];
+      break;
+    }
+  }
+
+  // Step 6.
+  search_start = now_us();
+  clear_main_table();
+  bench_start = now_us();
+
+  // Step 7.
+  iteration_depth = FIRST_ITERATION_DEPTH;
+  if (max_depth < FIRST_ITERATION_DEPTH) {
+    iteration_depth = FIRST_ITERATION_DEPTH - 1;
+    report_line();
+    return;
+  }
+
+  // Step 8: iterations.
+  for (;;) {
+    iteration_score = -MATE_SCORE;
+    pos.undo_limit = pos.undo_top + SEARCH_PLY_LIMIT;
+    float best_so_far = -ROOT_BOUND;
+    for (int i = 0; i < count;) {
+      root_move_index = i;
+      const Move m = list[i];
+      // 8.2.1 An illegal root move leaves the list for good.
+      make_move(pos, m);
+      if (king_attacked(pos, pos.side)) {
+        unmake_move(pos);
+        for (int k = i; k + 1 < count; ++k) list[k] = list[k + 1];
+        --count;
+        continue;
+      }
+      // 8.2.2 Window (best_so_far, ROOT_BOUND).
+      pos.side = -pos.side;
+      const float v = -alpha_beta(pos, NULL_REDUCTION, 1, -ROOT_BOUND, -best_so_far, iteration_depth - ONE_PLY);
+      pos.side = -pos.side;
+      unmake_move(pos);
+      // 8.2.3 New best: report, move to the front, solution and mate tests.
+      if (v > iteration_score && !stop_requested()) {
+        best_move = m;
+        best_line = m;
+        iteration_score = v;
+        report_line();
+        for (int k = i; k > 0; --k) list[k] = list[k - 1];
+        list[0] = m;
+        solution_test(m);
+        if (v >= MATE_THRESHOLD && iteration_depth > FIRST_ITERATION_DEPTH) break;
+        if (v > best_so_far) best_so_far = v;
+      }
+      // 8.2.4 Planned time.
+      if (planned_time_over(i)) {
+        request_stop();
+        break;
+      }
+      ++i;
+    }
+    // 8.3 End of the iteration.
+    root_move_count = count;
+    if (std::fabs(std::trunc(iteration_score)) > MATE_THRESHOLD || stop_requested() || count <= 1) break;
+    previous_score = iteration_score;
+    iteration_depth += ONE_PLY;
+    if (iteration_depth > max_depth) {
+      --iteration_depth;  // reads as the completed depth plus 255 units
+      break;
+    }
+  }
+
+  // Step 9.
+  report_line();
+}
