@@ -117,8 +117,8 @@ int pawn_structure(const Position& pos, const FilePawns& fp) {
 int king_shelter(const Position& pos, const FilePawns& fp, int colour) {
   const int pawn = colour * PAWN, rook = colour * ROOK;
   const int back = colour > 0 ? 0 : 7;
-  const int *own_count = colour > 0 ? fp.wcnt : fp.bcnt;
-  const int *enemy_count = colour > 0 ? fp.bcnt : fp.wcnt;
+  const int* own_count = colour > 0 ? fp.wcnt : fp.bcnt;
+  const int* enemy_count = colour > 0 ? fp.bcnt : fp.wcnt;
   auto pawns_on = [&](int rank, int first_file) {
     int n = 0;
     for (int f = first_file; f < first_file + 3; ++f) n += piece_on(pos, square_of(rank, f)) == pawn;
