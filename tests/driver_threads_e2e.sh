@@ -84,5 +84,25 @@ done
 [ "$(count '^pong 9$')" = 1 ] || fail "ponder game: not answering"
 [ "$(count '^move ')" -ge 2 ] || fail "ponder game: expected replies, got $(count '^move ')"
 
+# SIGINT is ignored, also while the input loop waits in select or read.
+mkfifo in.fifo
+timeout 30 "$velto" < in.fifo > out.txt &
+engine=$!
+exec 3> in.fifo
+sleep 0.5
+kill -INT $engine 2>/dev/null
+sleep 0.2
+printf 'st 1\ngo\n' >&3
+sleep 0.3
+kill -INT $engine 2>/dev/null
+sleep 1.5
+printf 'ping 5\n' >&3
+sleep 0.3
+exec 3>&-
+wait $engine
+status=$?
+[ $status -eq 0 ] || fail "SIGINT: exit status $status"
+[ "$(count '^pong 5$')" = 1 ] && [ "$(count '^move ')" = 1 ] || fail "SIGINT disturbed the engine"
+
 [ $failures -eq 0 ] && echo "all thread sessions behave"
 exit $((failures > 0))
