@@ -82,9 +82,13 @@ constexpr size_t TOKEN_SIZE = 64;
 struct PgnReader {
   FILE* file;
   int variation_depth = 0;
+  bool too_long = false;  // the last token was cut to the buffer
 };
 
-bool is_delimiter(int c) { return std::isspace(c) || (c != EOF && std::strchr("{}()[];", c)); }
+bool is_delimiter(int c) {
+  return c == EOF || std::isspace(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == '[' ||
+         c == ']' || c == ';';
+}
 
 void skip_to(FILE* file, int end) {
   int c;
@@ -113,7 +117,7 @@ bool is_result(const char* t) {
 
 // The next move text, result or tag section; comments, variations, move
 // numbers and annotation glyphs are skipped.  A text longer than the token
-// buffer is cut to an empty, unreadable token.
+// buffer is cut, and marked too long.
 PgnToken next_token(PgnReader& reader, char* token) {
   for (;;) {
     int c = std::getc(reader.file);
@@ -141,17 +145,19 @@ PgnToken next_token(PgnReader& reader, char* token) {
       reader.variation_depth = 0;
       return PgnToken::Tag;
     }
+    // The first character is no delimiter (those are handled above), so
+    // every token consumes at least one character.
     size_t n = 0;
-    bool too_long = false;
-    while (c != EOF && !is_delimiter(c)) {
+    reader.too_long = false;
+    do {
       if (n + 1 < TOKEN_SIZE) token[n++] = static_cast<char>(c);
-      else too_long = true;
+      else reader.too_long = true;
       c = std::getc(reader.file);
-    }
+    } while (!is_delimiter(c));
     if (c != EOF) std::ungetc(c, reader.file);
-    token[too_long ? 0 : n] = 0;
+    token[n] = 0;
     if (reader.variation_depth > 0 || token[0] == '$') continue;
-    if (!too_long && is_result(token)) return PgnToken::Result;
+    if (!reader.too_long && is_result(token)) return PgnToken::Result;
     // A move number, alone ("12.", "12...") or glued to its move ("12.Nf3").
     size_t digits = 0;
     while (std::isdigit(static_cast<unsigned char>(token[digits]))) ++digits;
@@ -189,14 +195,14 @@ void take_back_line(LineState& line) {
   }
 }
 
-void enter_move(LineState& line, const char* text, int max_plies) {
+void enter_move(LineState& line, const char* text, bool too_long, int max_plies) {
   if (line.failed || line.plies >= max_plies) return;
   Move list[MAX_MOVES];
   Move* end = generate_moves(position, list);
   Move move;
-  if (!parse_san(text, &move, list, end)) {
-    std::printf("line %d skipped: no legal move \"%s\" at ply %d\n", line.number, text,
-                line.plies + 1);
+  if (too_long || !parse_san(text, &move, list, end)) {
+    std::printf("line %d skipped: no legal move \"%s%s\" at ply %d\n", line.number, text,
+                too_long ? "..." : "", line.plies + 1);
     line.failed = true;
     return;
   }
@@ -335,7 +341,7 @@ void makebook_command(char** args) {
     // A tag section after a line's moves starts the next line.
     if (t == PgnToken::Tag && line.open && (line.plies > 0 || line.failed)) finish_line();
     if (!line.open) start_line(line, ++lines);
-    if (t == PgnToken::Move) enter_move(line, token, max_plies);
+    if (t == PgnToken::Move) enter_move(line, token, reader.too_long, max_plies);
     if (t == PgnToken::Result) finish_line();
   }
   finish_line();

@@ -1,0 +1,306 @@
+// The book builders: makebook's reading of opening lines, minmaxbook's
+// scoring of the book tree, and the book shipped with the engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "board/keys.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "book/minimax.h"
+#include "book_support.h"
+#include "search/attack.h"
+
+namespace {
+
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+int square_named(const char* s) { return square_of(s[1] - '1', s[0] - 'a'); }
+
+// Book keys of a line given in coordinates ("e2e4 e7e5"), played from the start.
+std::vector<uint64_t> line_keys(const char* line) {
+  set_fen(START);
+  std::vector<uint64_t> keys;
+  std::istringstream words(line);
+  std::string w;
+  int made = 0;
+  while (words >> w) {
+    Move list[MAX_MOVES];
+    Move* end = generate_moves(position, list);
+    Move* m = std::find_if(list, end, [&](const Move& x) {
+      return x.from == square_named(w.c_str()) && x.to == square_named(w.c_str() + 2);
+    });
+    EXPECT_NE(m, end) << w;
+    if (m == end) break;
+    make_move(position, *m);
+    keys.push_back(book_key(position, position.side));
+    position.side = -position.side;
+    ++made;
+  }
+  for (; made > 0; --made) {
+    position.side = -position.side;
+    unmake_move(position);
+  }
+  return keys;
+}
+
+std::set<uint64_t> keys_of(std::initializer_list<const char*> lines) {
+  std::set<uint64_t> all;
+  for (const char* line : lines)
+    for (uint64_t k : line_keys(line)) all.insert(k);
+  return all;
+}
+
+std::string makebook(const char* file, const char* plies = nullptr) {
+  char name[256], count[32];
+  std::snprintf(name, sizeof name, "%s", file ? file : "");
+  std::snprintf(count, sizeof count, "%s", plies ? plies : "");
+  char* args[] = {file ? name : nullptr, plies ? count : nullptr, nullptr};
+  testing::internal::CaptureStdout();
+  makebook_command(args);
+  return testing::internal::GetCapturedStdout();
+}
+
+class MakeBook : public TempDirTest {
+ protected:
+  static void SetUpTestSuite() {
+    init_keys();
+    set_fen(START);
+  }
+};
+
+constexpr const char* LINES =
+    "{ A credit comment with ( brackets ) and moves 1. d4 d5 }\n"
+    "[Event \"first\"]\n"
+    "[Opening \"a tag with ] inside\"]\n"
+    "\n"
+    "1. e4 {a comment} e5 (1... c5 2. Nf3 (2. c3)) 2. Nf3 $1 Nc6! *\n"
+    "\n"
+    "[Event \"second, glued numbers and black's move number\"]\n"
+    "1.e4 c5 2.Nf3 d6 ; to the end of the line 3. Bb5\n"
+    "3.d4 3...Nf6 1-0\n"
+    "[Event \"third, illegal move\"]\n"
+    "1. d4 Nf6 2. Ke3 *\n"
+    "[Event \"fourth, castling and no result\"]\n"
+    "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O\n"
+    "[Event \"fifth\"]\n"
+    "1. c4 0-1\n";
+
+TEST_F(MakeBook, ReadsPgnMovetextAndSkipsBadLines) {
+  write_text("lines.pgn", LINES);
+  std::string out = makebook("lines.pgn");
+  EXPECT_NE(out.find("line 3 skipped"), std::string::npos) << out;
+  EXPECT_NE(out.find("Ke3"), std::string::npos) << out;
+  EXPECT_NE(out.find("5 lines, 1 skipped, 13 records"), std::string::npos) << out;
+
+  std::vector<BookRecord> records = read_records("openings.tmp");
+  std::set<uint64_t> expected =
+      keys_of({"e2e4 e7e5 g1f3 b8c6 f1c4 f8c5 e1g1", "e2e4 c7c5 g1f3 d7d6 d2d4 g8f6", "c2c4"});
+  ASSERT_EQ(records.size(), expected.size());
+  std::set<uint64_t> got;
+  for (size_t i = 0; i < records.size(); ++i) {
+    got.insert(record_key(records[i]));
+    EXPECT_EQ(records[i].value, 0.0f);
+    EXPECT_EQ(records[i].reserved, 0u);
+    if (i > 0) {
+      EXPECT_LT(record_key(records[i - 1]), record_key(records[i]));
+    }
+  }
+  EXPECT_EQ(got, expected);
+}
+
+TEST_F(MakeBook, UnreadableTextSkipsItsLineOnly) {
+  const std::string cases[] = {
+      std::string("1. e4 \0 e5 *\n1. d4 *\n", 21),
+      "1. e4 " + std::string(5000, 'e') + " *\n1. d4 *\n",
+      "1. e4 \x01\xff *\n1. d4 *\n",
+  };
+  for (const std::string& text : cases) {
+    write_text("lines.pgn", text);
+    std::string out = makebook("lines.pgn");
+    EXPECT_NE(out.find("line 1 skipped"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 lines, 1 skipped, 1 records"), std::string::npos) << out;
+  }
+}
+
+TEST_F(MakeBook, StopsEachLineAfterItsPlies) {
+  write_text("lines.pgn", LINES);
+  std::string out = makebook("lines.pgn", "2");
+  // The third line's illegal move lies beyond the plies read.
+  EXPECT_NE(out.find("5 lines, 0 skipped, 6 records"), std::string::npos) << out;
+  std::set<uint64_t> got;
+  for (const BookRecord& r : read_records("openings.tmp")) got.insert(record_key(r));
+  EXPECT_EQ(got, keys_of({"e2e4 e7e5", "e2e4 c7c5", "d2d4 g8f6", "c2c4"}));
+}
+
+TEST_F(MakeBook, KeepsTheGamePosition) {
+  write_text("lines.pgn", LINES);
+  ASSERT_EQ(set_fen("4k3/8/8/8/8/8/8/R3K3 w Q -"), 0);
+  uint64_t key = position.keys[0];
+  makebook("lines.pgn");
+  EXPECT_EQ(position.keys[0], key);
+  EXPECT_EQ(position.side, 1);
+  EXPECT_EQ(root_moves_end - root_moves, generate_moves(position, root_moves) - root_moves);
+}
+
+TEST_F(MakeBook, RefusesBadArgumentsAndWritesNothing) {
+  write_text("lines.pgn", LINES);
+  struct Case {
+    const char* file;
+    const char* plies;
+    const char* message;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "usage: makebook <file> [plies]"},
+      {"", nullptr, "usage: makebook <file> [plies]"},
+      {"missing.pgn", nullptr, "file missing.pgn not found"},
+      {"lines.pgn", "0", "plies must be a number from 1 to 512"},
+      {"lines.pgn", "513", "plies must be a number from 1 to 512"},
+      {"lines.pgn", "4x", "plies must be a number from 1 to 512"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NE(makebook(c.file, c.plies).find(c.message), std::string::npos) << c.message;
+    EXPECT_FALSE(std::filesystem::exists("openings.tmp"));
+  }
+}
+
+TEST_F(MakeBook, UnwritableOutputIsReported) {
+  write_text("lines.pgn", LINES);
+  std::filesystem::create_directory("openings.tmp");
+  EXPECT_NE(makebook("lines.pgn").find("cannot open openings.tmp"), std::string::npos);
+}
+
+// The shared opening lines, each played to its end.
+TEST_F(MakeBook, ReplaysEveryOpeningLine) {
+  std::string out = makebook(VELTO_TEST_DATA "/../../data/openings.pgn", "40");
+  EXPECT_NE(out.find("2014 lines, 0 skipped"), std::string::npos) << out;
+}
+
+// ---- minmaxbook, run by the engine on books made from a few lines ----
+
+class MinmaxBook : public MakeBook {
+ protected:
+  // The book of the given lines as the engine's "openings.bin".
+  void install_book(const char* pgn) {
+    write_text("lines.pgn", pgn);
+    makebook("lines.pgn");
+    std::filesystem::rename("openings.tmp", "openings.bin");
+  }
+  static float value_of(const std::vector<BookRecord>& records, uint64_t key) {
+    for (const BookRecord& r : records)
+      if (record_key(r) == key) return r.value;
+    ADD_FAILURE() << "no record " << key;
+    return 1000;
+  }
+};
+
+TEST_F(MinmaxBook, ScoresTheOneEndpointForBothSidesAndRescoresOnEachRun) {
+  install_book("1. e4 e5 *");
+  EngineRun run = run_engine("minmaxbook\nminmaxbook\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(count_of(run.output, "\nprevious: 2, now 0, endpoints 1\n"), 2) << run.output;
+  EXPECT_EQ(count_of(run.output, "previous: 2, now 2\n"), 2) << run.output;
+  std::vector<BookRecord> records = read_records("openings.tmp");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_LT(record_key(records[0]), record_key(records[1]));
+  std::vector<uint64_t> keys = line_keys("e2e4 e7e5");
+  float s = value_of(records, keys[0]);
+  EXPECT_EQ(value_of(records, keys[1]), -s);
+  EXPECT_LT(std::fabs(s), 2.0f);
+}
+
+TEST_F(MinmaxBook, ScoresATranspositionOnce) {
+  install_book("1. e4 e5 2. Nf3 *\n1. Nf3 e5 2. e4 *\n");
+  EngineRun run = run_engine("minmaxbook\nquit\n");
+  EXPECT_EQ(count_of(run.output, "endpoints"), 1) << run.output;
+  EXPECT_NE(run.output.find("previous: 5, now 5\n"), std::string::npos) << run.output;
+  std::vector<BookRecord> records = read_records("openings.tmp");
+  ASSERT_EQ(records.size(), 5u);
+  std::vector<uint64_t> a = line_keys("e2e4 e7e5 g1f3"), b = line_keys("g1f3 e7e5 e2e4");
+  ASSERT_EQ(a[2], b[2]);
+  float s = value_of(records, a[2]);
+  for (uint64_t white : {a[0], b[0]}) EXPECT_EQ(value_of(records, white), s);
+  for (uint64_t black : {a[1], b[1]}) EXPECT_EQ(value_of(records, black), -s);
+}
+
+TEST_F(MinmaxBook, MoveBackIntoTheLineIsADraw) {
+  // 3. Nf3 repeats the position after 1. Nf3: no endpoint is ever searched.
+  install_book("1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 *");
+  EngineRun run = run_engine("minmaxbook\nquit\n");
+  EXPECT_EQ(count_of(run.output, "endpoints"), 0) << run.output;
+  EXPECT_NE(run.output.find("previous: 4, now 4\n"), std::string::npos) << run.output;
+  std::vector<BookRecord> records = read_records("openings.tmp");
+  ASSERT_EQ(records.size(), 4u);
+  for (const BookRecord& r : records) EXPECT_EQ(r.value, 0.0f);
+}
+
+TEST_F(MinmaxBook, GamePositionTakesMovesAfterTheRun) {
+  install_book("1. e4 e5 *");
+  EngineRun run = run_engine("force\nminmaxbook\ne2e4\nquit\n");
+  EXPECT_EQ(run.output.find("llegal move"), std::string::npos) << run.output;
+}
+
+TEST_F(MinmaxBook, EmptyBookGivesAnEmptyFile) {
+  EngineRun run = run_engine("minmaxbook\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("\nprevious: 0, now 0, endpoints 1\n"), std::string::npos);
+  EXPECT_NE(run.output.find("previous: 0, now 0\n"), std::string::npos);
+  ASSERT_TRUE(std::filesystem::exists("openings.tmp"));
+  EXPECT_EQ(std::filesystem::file_size("openings.tmp"), 0u);
+}
+
+TEST_F(MinmaxBook, UnwritableOutputIsReported) {
+  std::filesystem::create_directory("openings.tmp");
+  EngineRun run = run_engine("minmaxbook\nquit\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("cannot open openings.tmp"), std::string::npos) << run.output;
+}
+
+// ---- the book shipped at the top of the repository ----
+
+void walk_book(std::set<uint64_t>& reached, int& illegal) {
+  Move list[MAX_MOVES];
+  Move* end = book_moves(position, list);
+  for (Move* m = list; m < end; ++m) {
+    make_move(position, *m);
+    if (king_attacked(position, position.side)) ++illegal;
+    if (reached.insert(book_key(position, position.side)).second) {
+      position.side = -position.side;
+      walk_book(reached, illegal);
+      position.side = -position.side;
+    }
+    unmake_move(position);
+  }
+}
+
+TEST(ShippedBook, ReachesEveryRecordByLegalMovesFromTheStart) {
+  init_keys();
+  set_fen(START);
+  load_book_file(VELTO_TEST_DATA "/../../openings.bin");
+  ASSERT_GT(book_count, 1000u);
+  Move list[MAX_MOVES];
+  EXPECT_GT(book_moves(position, list) - list, 1);
+
+  std::set<uint64_t> reached;
+  int illegal = 0;
+  walk_book(reached, illegal);
+  EXPECT_EQ(illegal, 0);
+  std::set<uint64_t> all;
+  for (uint32_t i = 0; i < book_count; ++i) {
+    all.insert(record_key(book[i]));
+    EXPECT_TRUE(std::isfinite(book[i].value) && std::fabs(book[i].value) <= 512) << i;
+  }
+  EXPECT_EQ(all.size(), book_count);
+  EXPECT_EQ(reached, all);
+}
+
+}  // namespace
