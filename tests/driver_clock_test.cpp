@@ -141,7 +141,8 @@ TEST_F(ClockTest, StIsSecondsPerMoveAndTimeLeavesIt) {
   EXPECT_EQ(control_time[2], 300000000);  // time's rules do not fire under st
   update_clocks();
   EXPECT_GT(time_max.load(), 1000000u);
-  EXPECT_LE(hard_stop(), 2000000u - static_cast<uint64_t>(gui_margin(2000000)));
+  // (the microseconds between the two clock readings of update_clocks aside)
+  EXPECT_LE(hard_stop(), 2000000u - static_cast<uint64_t>(gui_margin(2000000)) + 1000u);
   EXPECT_EQ(time_target.load(), time_max.load());
   // st 0 counts as one second.
   run(st_command, {"0"});
@@ -179,7 +180,7 @@ TEST_F(ClockTest, PonderTimeCountsForTheRunningSearch) {
   // The search began a second ago: the cap leaves it that second plus this
   // move's share of the GUI's clock, counted from now.
   EXPECT_GT(hard_stop(), 1000000u);
-  EXPECT_LE(hard_stop(), 1000000u + 1000000u / 20);
+  EXPECT_LE(hard_stop(), 1000000u + 1000000u / 20 + 1000u);  // microseconds of slack
 }
 
 TEST_F(ClockTest, ArgumentsOutOfRangeStaySafe) {

@@ -69,3 +69,10 @@ const char* position_fault(const Position& pos) {
     return "undo_top outside the stack";
   return nullptr;
 }
+
+float pst_sum(const Position& pos) {
+  float sum = 0;
+  for (int s = 0; s < 128; ++s)
+    if (on_board(s)) sum += pos.pst[piece_on(pos, s) + 6][s];
+  return sum;
+}

@@ -29,8 +29,6 @@
 namespace {
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-constexpr const char* VERSION = "0.4.9 QM";
-constexpr const char* BUILD = "[15-01-10]";
 
 // A line holds at most 254 characters and the closing NUL.
 constexpr int LINE_LIMIT = 254;
@@ -45,8 +43,8 @@ void ignore_interrupt(int) { std::signal(SIGINT, ignore_interrupt); }
 
 void print_banner() {
   std::printf("\n");
-  std::printf("Velto %s by Tavelor [08-11-06]\n", VERSION);
-  std::printf("Windows/Linux build  - Quenmar %s\n", BUILD);
+  std::printf("Velto %s by Tavelor [08-11-06]\n", VELTO_VERSION);
+  std::printf("Windows/Linux build  - Quenmar %s\n", VELTO_BUILD);
   std::printf("\n");
   std::printf("%s\n", "This program only works in a Xboard compatible");
   std::printf("%s\n", "chess gui. Enter 'help' to show command line options");
