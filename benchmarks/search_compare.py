@@ -46,7 +46,7 @@ def gnuchess(fen, seconds, out):
 
 
 def hoichess(fen, seconds, out):
-    commands = f'xboard\nbook off\nsetboard {fen} 0 1\nst {int(seconds)}\npost\ngo\n'
+    commands = f'xboard\nprotover 2\nnew\nforce\nbook off\nsetboard {fen} 0 1\nst {int(seconds)}\npost\ngo\n'
     p = subprocess.Popen(['/usr/games/hoichess', '-x'], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     p.stdin.write(commands)
     p.stdin.flush()
