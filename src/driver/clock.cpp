@@ -26,6 +26,7 @@ bool gui_time_known = false;
 int64_t gui_time_left = 0;
 int64_t gui_time_stamp = 0;
 int64_t level_increment = 0;
+bool level_sudden_death = false;
 
 namespace {
 
@@ -95,9 +96,13 @@ void cap_budget_by_gui_clock(int64_t search_base) {
   if (!gui_time_known) return;
   int64_t remaining = gui_time_left - (now - gui_time_stamp);
   int64_t usable = remaining - gui_margin(remaining);
-  // Outside st one move never takes more than a twentieth of the clock (plus
-  // the increment), so a sudden-death game never runs the clock down.
-  if (fixed_move_time == 0) usable = std::min(usable, remaining / 20 + level_increment);
+  // Outside st one move takes at most a share of the clock (plus the
+  // increment): a twentieth, or a fortieth in sudden death, where every
+  // later move must still be paid for from what is left.
+  if (fixed_move_time == 0) {
+    int64_t share = level_sudden_death ? remaining / 40 : remaining / 20 + level_increment;
+    usable = std::min(usable, share);
+  }
   limit_hard_stop(now + usable - search_base);
 }
 
@@ -159,6 +164,7 @@ void level_command(char** args) {
   level_increment = 0;
   if (args[2] != nullptr && read_integer(args[2], increment) && increment > 0)
     level_increment = increment * 1000000;
+  level_sudden_death = moves == 0 && level_increment == 0;
   fixed_move_time = 0;
   reset_clocks();
 }

@@ -25,6 +25,8 @@ extern int64_t gui_time_stamp;
 // Increment per move of the last level command (microseconds); used only to
 // bound the budget by the GUI's clock.
 extern int64_t level_increment;
+// The last level command gave neither moves per period nor an increment.
+extern bool level_sudden_death;
 
 // Budget when the engine's clock reads zero or less.
 constexpr uint64_t MIN_TIME_TARGET = 10000;
