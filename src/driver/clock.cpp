@@ -74,7 +74,7 @@ void limit_hard_stop(int64_t allowed) {
 int64_t gui_margin(int64_t remaining) {
   // Covers the search's reaction to its stop, printing the move and the
   // GUI's reading of it, on a loaded machine.
-  return 80000 + std::clamp<int64_t>(remaining / 20, 0, 1000000);
+  return 100000 + std::clamp<int64_t>(remaining / 10, 0, 1000000);
 }
 
 void reset_clocks() {
