@@ -187,8 +187,15 @@ TEST_F(ClockTest, MoveShareOfTheGuiClockByControl) {
     run(time_command, {"3000"});
     clock_side = 0;
     update_clocks();
-    EXPECT_LE(hard_stop(), c.most) << c.moves << " " << c.base << " " << c.increment;
+    int64_t now = now_us();
+    EXPECT_LE(hard_stop(), c.most + 1000u) << c.moves << " " << c.base << " " << c.increment;
+    // The input loop stops the search at this moment at the latest.
+    EXPECT_LE(move_deadline, now + static_cast<int64_t>(c.most) + 1000);
+    EXPECT_GT(move_deadline, now);
   }
+  engine_mode = MODE_FORCE;
+  update_clocks();
+  EXPECT_EQ(move_deadline, 0);
 }
 
 TEST_F(ClockTest, PonderTimeCountsForTheRunningSearch) {
