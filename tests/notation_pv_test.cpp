@@ -88,6 +88,9 @@ TEST(PvToText, WritesStandardAlgebraicWithMoveNumbers) {
       {"4k3/8/8/8/8/8/8/R3K2R w KQ -", "", "e1g1", "1. 0-0"},
       {"4k3/8/8/8/8/8/8/R3K2R w KQ -", "", "e1c1", "1. 0-0-0"},
       {"5k2/8/8/8/8/8/8/4K2R w K -", "", "e1g1", "1. 0-0+"},
+      // A table move that leaves the mover's king attacked (the bishop is
+      // pinned) ends the line.
+      {"4r1k1/8/8/8/8/8/4B3/4K3 b - -", "", "g8h8 e2d3", "...Kh8"},
   };
   init_engine();
   for (const PvCase& c : cases) {

@@ -82,6 +82,11 @@ TEST(SearchLeavesPosition, UnchangedAfterTheHardTimeLimit) {
     search_root(GAME_DEPTH_LIMIT);
     EXPECT_TRUE(stop_search.load()) << c.fen;
     EXPECT_LT(iteration_depth, GAME_DEPTH_LIMIT);
+    // The last line shows a real score even when the stop came before the
+    // running iteration completed a root move.
+    if (iteration_depth > 2 * ONE_PLY) {
+      EXPECT_GT(iteration_score, -MATE_THRESHOLD) << c.fen;
+    }
     EXPECT_EQ(before.difference(position), "") << c.fen;
     EXPECT_TRUE(is_legal_root_move(best_move)) << c.fen;
   }

@@ -44,14 +44,14 @@ seconds_of() {  # M or M:SS -> seconds
   else fail "bad time '$1' (M or M:SS)"; fi
 }
 case "$control" in
-  mps:*/*) spec=${control#mps:}; moves=${spec%%/*}; base=${spec#*/}
+  mps:*/*) value=${control#mps:}; moves=${value%%/*}; base=${value#*/}
            [[ "$moves" =~ ^[1-9][0-9]*$ ]] || fail "bad moves per period '$moves'"
            secs=$(seconds_of "$base"); clock=(-mps "$moves" -tc "$base")
            periods=$(( (${DRAW_MOVES:-120} + moves - 1) / moves ))
            game_bound=$((2 * secs * periods + 30)) ;;
   sd:*)    base=${control#sd:}; secs=$(seconds_of "$base"); clock=(-tc "$base" -inc 0)
            game_bound=$((2 * secs + 30)) ;;
-  inc:*+*) spec=${control#inc:}; base=${spec%%+*}; inc=${spec#*+}
+  inc:*+*) value=${control#inc:}; base=${value%%+*}; inc=${value#*+}
            [[ "$inc" =~ ^[0-9]+$ ]] || fail "bad increment '$inc'"
            secs=$(seconds_of "$base"); clock=(-tc "$base" -inc "$inc")
            game_bound=$((2 * (secs + ${DRAW_MOVES:-120} * inc) + 30)) ;;

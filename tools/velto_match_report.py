@@ -103,9 +103,14 @@ def main():
             drawn += 1
         else:
             ok = False
-        bad = res is None or res == "*" or bool(FORFEIT.search(reason))
+        # A forfeit counts against Velto when Velto lost it; the opponent's
+        # own forfeits are listed but do not fail the match.
+        forfeit = bool(FORFEIT.search(reason))
+        velto_lost = res in ("1-0", "0-1") and (res == "1-0") != g["white"]
+        bad = res is None or res == "*" or (forfeit and (velto_lost or res == "1/2-1/2"))
         ok = ok and not bad
-        print("game %d: Velto %s, %s {%s}%s" % (g["n"], colour, res, reason, "  <-- FAULT" if bad else ""))
+        note = "  <-- FAULT" if bad else "  (opponent's forfeit)" if forfeit else ""
+        print("game %d: Velto %s, %s {%s}%s" % (g["n"], colour, res, reason, note))
     if len(games) != a.games:
         print("expected %d games, the log holds %d" % (a.games, len(games)))
         ok = False

@@ -5,6 +5,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -142,6 +143,7 @@ void start_pondering() {
   pondering = true;
   time_target = 0;
   time_max = 0;
+  move_deadline = 0;
   time_grace = TIME_GRACE;
   start_search();
 }
@@ -169,9 +171,9 @@ void react_to_finished_search() {
     if (is_null(move)) first_legal_root_move(move);
     if (!is_null(move)) {
       std::printf("\nmove %s\n\n", move_to_text(move));
-      play_game_move(move);
       engine_on_move = false;
       gui_time_known = false;
+      play_game_move(move);
       start_pondering();
     } else {
       std::printf("\ngame has ended.\n");
@@ -228,7 +230,18 @@ void engine_main(int argc, char** argv) {
       FD_SET(search_wake_fd, &readable);
       top = search_wake_fd;
     }
-    timeval timeout{0, 100000};
+    // Wait at most 0.1 s, and no longer than the engine's move may take.
+    int64_t wait = 100000;
+    if (move_deadline > 0 && engine_on_move && !pondering && !search_is_idle()) {
+      int64_t left = move_deadline - now_us();
+      if (left <= 0) {
+        stop_search = true;
+        move_deadline = 0;
+      } else {
+        wait = std::min<int64_t>(wait, left);
+      }
+    }
+    timeval timeout{0, static_cast<suseconds_t>(wait)};
     int ready = select(top + 1, &readable, nullptr, nullptr, &timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;
