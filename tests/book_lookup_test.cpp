@@ -177,6 +177,31 @@ TEST_F(Book, AMoveThatLeavesTheKingAttackedIsNeverPlayed) {
   EXPECT_GT(nodes_made, 0u);
 }
 
+TEST_F(Book, ThePlayedMoveCarriesItsTrueCheckFlag) {
+  // Marks left over from an earlier search: every destination reads as a check.
+  for (auto& marks : position.check_marks)
+    for (uint32_t& mark : marks) mark = position.check_stamp[0];
+  struct CheckCase {
+    const char* fen;
+    const char* move;
+    int gives_check;
+  };
+  const CheckCase cases[] = {
+      {START, "e2e4", 0},
+      {"4k3/8/8/8/8/8/8/R3K3 w - -", "a1a8", 1},
+  };
+  for (const CheckCase& c : cases) {
+    ASSERT_EQ(set_fen(c.fen), 0);
+    write_book(path("check.bin"), {{key_after(c.move), 0.5f}});
+    load_book_file(path("check.bin").c_str());
+    book_disabled = false;
+    search_root(4 * ONE_PLY);
+    book_disabled = true;
+    EXPECT_EQ(coordinate(best_move), c.move);
+    EXPECT_EQ(best_move.gives_check, c.gives_check) << c.move;
+  }
+}
+
 TEST_F(Book, EmptyMissingAndRandomBooksAreSafe) {
   Move list[MAX_MOVES];
   load_book_file(path("missing.bin").c_str());

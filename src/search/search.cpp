@@ -44,13 +44,15 @@ inline void request_stop() { stop_search.store(true, std::memory_order_relaxed);
 inline bool stop_requested() { return stop_search.load(std::memory_order_relaxed); }
 
 // Book moves of the root that are legal and have a finite value; returns
-// their number.
+// their number.  The generator's check flags compare against marks left by an
+// earlier search, so each kept move gets its true flag for the move text.
 int legal_book_moves(Position& pos, Move* list) {
   Move* const end = book_moves(pos, list);
   Move* kept = list;
   for (Move* m = list; m != end; ++m) {
     make_move(pos, *m);
     const bool leaves_king_attacked = king_attacked(pos, pos.side) != 0;
+    m->gives_check = static_cast<uint8_t>(king_attacked(pos, -pos.side));
     unmake_move(pos);
     if (!leaves_king_attacked && std::isfinite(m->score)) *kept++ = *m;
   }
