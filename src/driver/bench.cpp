@@ -16,20 +16,8 @@
 #include "search/counters.h"
 #include "search/search.h"
 
-namespace {
-
-constexpr const char* TEST_SUITE_FILE = "testsuite.epd";
-constexpr const char* SUITE_FILE = "all.epd";
-constexpr const char* HARD_FILE = "100.epd";
-
-constexpr int TEST_LINE_SIZE = 1024;
-constexpr int SUITE_LINE_SIZE = 499;
-
-constexpr int64_t BENCH_SEARCH_TIME = 1000000;
-constexpr int64_t SUITE_SEARCH_TIME = 100000000;
-constexpr int64_t HARD_THRESHOLD = 1000000;
-
-constexpr const char* BENCH_POSITIONS[] = {
+// The benchmark positions, in the order bench reports them.
+const char* const BENCH_POSITIONS[BENCH_COUNT] = {
     "rnb1kb1r/1p3ppp/p5q1/4p3/3N4/4BB2/PPPQ1P1P/R3K2R w KQkq -",
     "r1b1r1k1/ppp2ppp/2nb1q2/8/2B5/1P1Q1N2/P1PP1PPP/R1B2RK1 w - -",
     "8/k7/3p4/p2P1p2/P2P1P2/8/8/K7 w - -",
@@ -64,8 +52,21 @@ constexpr const char* BENCH_POSITIONS[] = {
     "1r4k1/1q2pN1p/3pPnp1/8/2pQ4/P5PP/5P2/3R2K1 b - -",
     "2rq1rk1/pb3ppp/1p2pn2/4N3/1b1PPB2/4R1P1/P4PBP/R2Q2K1 w - -",
 };
-constexpr int BENCH_COUNT = sizeof(BENCH_POSITIONS) / sizeof(BENCH_POSITIONS[0]);
-static_assert(BENCH_COUNT == 33);
+
+namespace {
+
+constexpr const char* TEST_SUITE_FILE = "testsuite.epd";
+constexpr const char* SUITE_FILE = "all.epd";
+constexpr const char* HARD_FILE = "100.epd";
+
+constexpr int TEST_LINE_SIZE = 1024;
+constexpr int SUITE_LINE_SIZE = 499;
+
+constexpr int64_t BENCH_SEARCH_TIME = 1000000;
+constexpr int64_t SUITE_SEARCH_TIME = 100000000;
+constexpr int64_t HARD_THRESHOLD = 1000000;
+
+
 
 // Microseconds since start as a floating-point number.
 double elapsed_us(int64_t start) {

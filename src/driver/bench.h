@@ -3,6 +3,10 @@
 
 #include <string>
 
+// The 33 positions that bench times, also used by the benchmark programs.
+constexpr int BENCH_COUNT = 33;
+extern const char* const BENCH_POSITIONS[BENCH_COUNT];
+
 // Copies the value of the EPD operation tag (e.g. "bm ", blank included) up to
 // its ';' or the end of the line into out, empty when the tag is missing.  The
 // value is never longer than the line: out needs strlen(line) + 1 bytes.
