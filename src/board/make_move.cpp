@@ -1,5 +1,6 @@
 // make_move and unmake_move, built from the four primitives.  Neither
 // changes `side`: it names the mover on the way in and on the way back.
+#include "board/board_ops.h"
 #include "board/position.h"
 
 namespace {
@@ -44,42 +45,42 @@ void make_move(Position& pos, const Move& move) {
   int captured;
   switch (move.kind) {
     case KIND_DOUBLE_STEP:
-      captured = move_piece(pos, from, to);
+      captured = board_ops::move(pos, from, to);
       pos.ep_square = to;
       break;
     case KIND_KING_RIGHTS:
-      captured = move_piece(pos, from, to);
+      captured = board_ops::move(pos, from, to);
       pos.castling &= ~both_rights(side);
       break;
     case KIND_CASTLE_KING:
-      move_piece(pos, from + 3, from + 1);
-      captured = move_piece(pos, from, to);
+      board_ops::move(pos, from + 3, from + 1);
+      captured = board_ops::move(pos, from, to);
       pos.castling &= ~both_rights(side);
       break;
     case KIND_CASTLE_QUEEN:
-      move_piece(pos, from, to);
-      move_piece(pos, from - 4, from - 1);
+      board_ops::move(pos, from, to);
+      board_ops::move(pos, from - 4, from - 1);
       captured = 0;
       pos.castling &= ~both_rights(side);
       break;
     case KIND_ROOK_RIGHTS:
-      captured = move_piece(pos, from, to);
+      captured = board_ops::move(pos, from, to);
       pos.castling &= ~(corner_right(from) & both_rights(side));
       break;
     case KIND_PROMOTE_QUEEN:
     case KIND_PROMOTE_KNIGHT:
     case KIND_PROMOTE_BISHOP:
     case KIND_PROMOTE_ROOK:
-      remove_piece(pos, from);
-      captured = put_piece(pos, to, promoted_type(move.kind, side));
+      board_ops::remove(pos, from);
+      captured = board_ops::put(pos, to, promoted_type(move.kind, side));
       break;
     case KIND_EN_PASSANT:
-      move_piece(pos, from, to);
-      remove_piece(pos, to - 16 * side);
+      board_ops::move(pos, from, to);
+      board_ops::remove(pos, to - 16 * side);
       captured = 0;
       break;
     default:
-      captured = move_piece(pos, from, to);
+      captured = board_ops::move(pos, from, to);
       break;
   }
   // A rook taken on its corner takes its owner's right with it; otherwise a
@@ -104,25 +105,25 @@ void unmake_move(Position& pos) {
     case KIND_PROMOTE_BISHOP:
     case KIND_PROMOTE_ROOK:
       if (captured != 0)
-        put_piece(pos, to, captured);
+        board_ops::put(pos, to, captured);
       else
-        remove_piece(pos, to);
-      put_piece(pos, from, side * PAWN);
+        board_ops::remove(pos, to);
+      board_ops::put(pos, from, side * PAWN);
       break;
     case KIND_EN_PASSANT:
-      put_piece(pos, to - 16 * side, -side * PAWN);
-      move_piece(pos, to, from);
+      board_ops::put(pos, to - 16 * side, -side * PAWN);
+      board_ops::move(pos, to, from);
       break;
     case KIND_CASTLE_QUEEN:
-      move_piece(pos, from - 1, from - 4);
-      move_piece(pos, to, from);
+      board_ops::move(pos, from - 1, from - 4);
+      board_ops::move(pos, to, from);
       break;
     case KIND_CASTLE_KING:
-      move_piece(pos, from + 1, from + 3);
-      move_piece(pos, to, from);
+      board_ops::move(pos, from + 1, from + 3);
+      board_ops::move(pos, to, from);
       break;
     default:
-      unmove_piece(pos, to, from, captured);
+      board_ops::unmove(pos, to, from, captured);
       break;
   }
   pos.ep_square = entry->ep_square;

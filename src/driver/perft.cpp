@@ -6,29 +6,83 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/attack_scan.h"
 #include "board/movegen.h"
 #include "driver/engine_state.h"
 #include "search/attack.h"
 
-uint64_t perft(Position& pos, int depth) {
-  if (depth <= 0) return 1;
+namespace {
+
+// Ray step from one square towards another on the same line (rank, file or
+// diagonal), 0 when they share none; indexed by the difference + 119.
+struct RayTable {
+  int8_t step[239] = {};
+  constexpr RayTable() {
+    for (int s : QUEEN_STEPS)
+      for (int n = 1; n < 8; ++n) step[s * n + 119] = static_cast<int8_t>(s);
+  }
+};
+constexpr RayTable RAYS;
+
+// For a move that is neither the king's nor en passant, made while the
+// mover's king is not attacked, the king can only be exposed along the line
+// through the origin square; this answers king_attacked without making it.
+template <int SIDE>
+bool opens_line(const Position& pos, int king, int from, int to) {
+  const int step = RAYS.step[from - king + 119];
+  if (step == 0) return false;
+  const Cell* b = pos.board + CELL_OFFSET;
+  int at = king + step;
+  for (;; at += step) {
+    if (at == to) return false;  // still blocked, by the mover itself
+    if (at != from && b[at].white_view != 0) break;
+  }
+  const int v = b[at].white_view;
+  const bool diagonal = step == 15 || step == 17 || step == -15 || step == -17;
+  return v == -SIDE * QUEEN * PIECE_CODE ||
+         v == -SIDE * (diagonal ? BISHOP : ROOK) * PIECE_CODE;
+}
+
+template <int SIDE>
+uint64_t count_leaves(Position& pos, int depth) {
   Move moves[MAX_MOVES];
   const Move* end = generate_moves(pos, moves);
+  const int king = king_square(pos, SIDE);
+  const bool in_check = attacked_by<-SIDE>(pos, king);
   uint64_t leaves = 0;
   for (const Move* m = moves; m < end; ++m) {
-    make_move(pos, *m);
-    if (!king_attacked(pos, pos.side)) {
+    if (!in_check && m->piece != SIDE * KING && m->kind != KIND_EN_PASSANT) {
+      if (opens_line<SIDE>(pos, king, m->from, m->to)) continue;
+      if (depth == 1) {
+        ++leaves;  // the last ply is counted without being made
+        continue;
+      }
+      make_move(pos, *m);
+    } else {
+      make_move(pos, *m);
+      if (attacked_by<-SIDE>(pos, king_square(pos, SIDE))) {
+        unmake_move(pos);
+        continue;
+      }
       if (depth == 1) {
         ++leaves;
-      } else {
-        pos.side = -pos.side;
-        leaves += perft(pos, depth - 1);
-        pos.side = -pos.side;
+        unmake_move(pos);
+        continue;
       }
     }
+    pos.side = -SIDE;
+    leaves += count_leaves<-SIDE>(pos, depth - 1);
+    pos.side = SIDE;
     unmake_move(pos);
   }
   return leaves;
+}
+
+}  // namespace
+
+uint64_t perft(Position& pos, int depth) {
+  if (depth <= 0) return 1;
+  return pos.side > 0 ? count_leaves<1>(pos, depth) : count_leaves<-1>(pos, depth);
 }
 
 namespace {
