@@ -69,3 +69,17 @@ const char* position_fault(const Position& pos) {
     return "undo_top outside the stack";
   return nullptr;
 }
+
+float score_offset(const Position& pos) {
+  float sum = 0.0f;
+  for (int s = 0; s < 128; ++s)
+    if (on_board(s)) sum += pos.pst[piece_on(pos, s) + 6][s];
+  return pos.undo_top->move.score - sum;
+}
+
+const char* line_fault(const Position& pos, float root_offset) {
+  if (const char* fault = position_fault(pos)) return fault;
+  // pst entries are multiples of 1/64 pawn, so the sums are exact.
+  if (score_offset(pos) != root_offset) return "running score drifted from the board";
+  return nullptr;
+}

@@ -6,3 +6,10 @@
 
 // nullptr when everything agrees, else a short description of the first fault.
 const char* position_fault(const Position& pos);
+
+// The running score of undo_top minus the sum of the pst values of the pieces
+// on the board.  The evaluation set-up fixes it at the root; every make and
+// unmake of a search must keep it unchanged.
+float score_offset(const Position& pos);
+// position_fault, then the running score against the root's offset.
+const char* line_fault(const Position& pos, float root_offset);
