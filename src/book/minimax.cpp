@@ -84,7 +84,11 @@ struct PgnReader {
   int variation_depth = 0;
 };
 
-bool is_delimiter(int c) { return std::isspace(c) || (c != EOF && std::strchr("{}()[];", c)); }
+// strchr also finds the terminating NUL, so a NUL byte needs its own test:
+// it is no delimiter, else the reader would stop on it for ever.
+bool is_delimiter(int c) {
+  return std::isspace(c) || (c != EOF && c != 0 && std::strchr("{}()[];", c));
+}
 
 void skip_to(FILE* file, int end) {
   int c;
