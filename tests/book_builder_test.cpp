@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -167,6 +169,124 @@ TEST_F(MakeBook, UnwritableOutputIsReported) {
 TEST_F(MakeBook, ReplaysEveryOpeningLine) {
   std::string out = makebook(VELTO_TEST_DATA "/../../data/openings.pgn", "40");
   EXPECT_NE(out.find("2014 lines, 0 skipped"), std::string::npos) << out;
+}
+
+// ---- minmaxbook, run by the engine on books made from a few lines ----
+
+class MinmaxBook : public MakeBook {
+ protected:
+  // The book of the given lines as the engine's "openings.bin".
+  void install_book(const char* pgn) {
+    write_text("lines.pgn", pgn);
+    makebook("lines.pgn");
+    std::filesystem::rename("openings.tmp", "openings.bin");
+  }
+  static float value_of(const std::vector<BookRecord>& records, uint64_t key) {
+    for (const BookRecord& r : records)
+      if (record_key(r) == key) return r.value;
+    ADD_FAILURE() << "no record " << key;
+    return 1000;
+  }
+};
+
+TEST_F(MinmaxBook, ScoresTheOneEndpointForBothSidesAndRescoresOnEachRun) {
+  install_book("1. e4 e5 *");
+  EngineRun run = run_engine("minmaxbook\nminmaxbook\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(count_of(run.output, "\nprevious: 2, now 0, endpoints 1\n"), 2) << run.output;
+  EXPECT_EQ(count_of(run.output, "previous: 2, now 2\n"), 2) << run.output;
+  std::vector<BookRecord> records = read_records("openings.tmp");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_LT(record_key(records[0]), record_key(records[1]));
+  std::vector<uint64_t> keys = line_keys("e2e4 e7e5");
+  float s = value_of(records, keys[0]);
+  EXPECT_EQ(value_of(records, keys[1]), -s);
+  EXPECT_LT(std::fabs(s), 2.0f);
+}
+
+TEST_F(MinmaxBook, ScoresATranspositionOnce) {
+  install_book("1. e4 e5 2. Nf3 *\n1. Nf3 e5 2. e4 *\n");
+  EngineRun run = run_engine("minmaxbook\nquit\n");
+  EXPECT_EQ(count_of(run.output, "endpoints"), 1) << run.output;
+  EXPECT_NE(run.output.find("previous: 5, now 5\n"), std::string::npos) << run.output;
+  std::vector<BookRecord> records = read_records("openings.tmp");
+  ASSERT_EQ(records.size(), 5u);
+  std::vector<uint64_t> a = line_keys("e2e4 e7e5 g1f3"), b = line_keys("g1f3 e7e5 e2e4");
+  ASSERT_EQ(a[2], b[2]);
+  float s = value_of(records, a[2]);
+  for (uint64_t white : {a[0], b[0]}) EXPECT_EQ(value_of(records, white), s);
+  for (uint64_t black : {a[1], b[1]}) EXPECT_EQ(value_of(records, black), -s);
+}
+
+TEST_F(MinmaxBook, MoveBackIntoTheLineIsADraw) {
+  // 3. Nf3 repeats the position after 1. Nf3: no endpoint is ever searched.
+  install_book("1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 *");
+  EngineRun run = run_engine("minmaxbook\nquit\n");
+  EXPECT_EQ(count_of(run.output, "endpoints"), 0) << run.output;
+  EXPECT_NE(run.output.find("previous: 4, now 4\n"), std::string::npos) << run.output;
+  std::vector<BookRecord> records = read_records("openings.tmp");
+  ASSERT_EQ(records.size(), 4u);
+  for (const BookRecord& r : records) EXPECT_EQ(r.value, 0.0f);
+}
+
+TEST_F(MinmaxBook, GamePositionTakesMovesAfterTheRun) {
+  install_book("1. e4 e5 *");
+  EngineRun run = run_engine("force\nminmaxbook\ne2e4\nquit\n");
+  EXPECT_EQ(run.output.find("llegal move"), std::string::npos) << run.output;
+}
+
+TEST_F(MinmaxBook, EmptyBookGivesAnEmptyFile) {
+  EngineRun run = run_engine("minmaxbook\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("\nprevious: 0, now 0, endpoints 1\n"), std::string::npos);
+  EXPECT_NE(run.output.find("previous: 0, now 0\n"), std::string::npos);
+  ASSERT_TRUE(std::filesystem::exists("openings.tmp"));
+  EXPECT_EQ(std::filesystem::file_size("openings.tmp"), 0u);
+}
+
+TEST_F(MinmaxBook, UnwritableOutputIsReported) {
+  std::filesystem::create_directory("openings.tmp");
+  EngineRun run = run_engine("minmaxbook\nquit\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("cannot open openings.tmp"), std::string::npos) << run.output;
+}
+
+// ---- the book shipped at the top of the repository ----
+
+void walk_book(std::set<uint64_t>& reached, int& illegal) {
+  Move list[MAX_MOVES];
+  Move* end = book_moves(position, list);
+  for (Move* m = list; m < end; ++m) {
+    make_move(position, *m);
+    if (king_attacked(position, position.side)) ++illegal;
+    if (reached.insert(book_key(position, position.side)).second) {
+      position.side = -position.side;
+      walk_book(reached, illegal);
+      position.side = -position.side;
+    }
+    unmake_move(position);
+  }
+}
+
+TEST(ShippedBook, ReachesEveryRecordByLegalMovesFromTheStart) {
+  init_keys();
+  set_fen(START);
+  load_book_file(VELTO_TEST_DATA "/../../openings.bin");
+  ASSERT_GT(book_count, 1000u);
+  Move list[MAX_MOVES];
+  EXPECT_GT(book_moves(position, list) - list, 1);
+
+  std::set<uint64_t> reached;
+  int illegal = 0;
+  walk_book(reached, illegal);
+  EXPECT_EQ(illegal, 0);
+  std::set<uint64_t> all;
+  for (uint32_t i = 0; i < book_count; ++i) {
+    all.insert(record_key(book[i]));
+    EXPECT_TRUE(std::isfinite(book[i].value) && std::fabs(book[i].value) < 128) << i;
+  }
+  EXPECT_EQ(all.size(), book_count);
+  EXPECT_EQ(reached, all);
 }
 
 }  // namespace

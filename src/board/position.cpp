@@ -45,6 +45,7 @@ void unmove_piece(Position& pos, int now, int back, int captured) {
 // keeps repetition detection exact within that span.
 void compact_history(Position& pos) {
   const int used = static_cast<int>(pos.undo_top - pos.undo_stack);
+  pos.undo_root = pos.undo_top;
   if (used < HISTORY_LIMIT) return;
   int keep = pos.fifty < HISTORY_KEEP ? pos.fifty : HISTORY_KEEP;
   if (keep < 2) keep = 2;

@@ -8,6 +8,7 @@
 
 #include "board/position.h"
 #include "driver/engine_state.h"
+#include "driver/search_thread.h"
 #include "search/search.h"
 
 int64_t control_time[3]{300000000, 1000000000000000, 300000000};
@@ -110,7 +111,9 @@ void update_clocks_from(int64_t search_base) {
     moves_left[i] = control_moves[i];
   }
   time_left[i] = static_cast<int64_t>(static_cast<double>(time_left[i]) + clock_stamp - t);
-  clock_side = (engine_mode == MODE_NORMAL || engine_mode == MODE_AUTOPLAY) ? position.side : 0;
+  // A running search negates the position's side as it goes.
+  int side = game_side();
+  clock_side = (engine_mode == MODE_NORMAL || engine_mode == MODE_AUTOPLAY) ? side : 0;
   clock_stamp = t;
 
   int j = clock_side + 1;

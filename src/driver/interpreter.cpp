@@ -151,10 +151,12 @@ void apply_user_move(const char* text) {
   if (pondering) {
     if (same_move(move, predicted_move)) {
       // The expected reply: the ponder search becomes the engine's search.
+      // The running search owns the position; the history is compacted
+      // after the engine's move.
       pondering = false;
-      compact_history(position);
       engine_on_move = true;
       if (search_is_idle()) {
+        compact_history(position);
         update_clocks();
         start_search();
       } else {
@@ -166,7 +168,7 @@ void apply_user_move(const char* text) {
     take_back_prediction();
   }
   // After white or black the list can be the other side's.
-  if (move.piece * position.side <= 0) {
+  if (move.piece * game_side() <= 0) {
     std::printf("\nillegal move: %s\n", text);
     return;
   }

@@ -11,12 +11,14 @@
 #include <cstdlib>
 
 #include "driver/clock.h"
+#include "board/position.h"
 #include "driver/engine_state.h"
 #include "search/search.h"
 
 void (*search_function)(int) = search_root;
 std::atomic<int64_t> search_requested_at{0};
 int search_wake_fd = -1;
+int32_t searched_side = 1;
 
 namespace {
 
@@ -74,6 +76,8 @@ void drain_search_wake() {
   }
 }
 
+int game_side() { return search_is_idle() ? position.side : searched_side; }
+
 bool search_is_idle() {
   if (search_requested.load()) return false;
   if (pthread_mutex_trylock(&search_mutex) != 0) return false;
@@ -100,6 +104,7 @@ void start_search() {
   // Holding the mutex proves the thread is waiting, so the request cannot
   // slip in between its test of the flag and its wait.
   if (pthread_mutex_trylock(&search_mutex) != 0) return;
+  searched_side = position.side;
   if (first_search_pending) {
     // The process's first search starts from a full control period.
     // An unlimited search (analysis) stays unlimited.

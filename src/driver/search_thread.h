@@ -18,6 +18,11 @@ void start_search();
 extern void (*search_function)(int depth_limit);
 // now_us when the last search was requested: the origin of its time limits.
 extern std::atomic<int64_t> search_requested_at;
+// Side to move of the game position when the last search was requested;
+// read in place of the position while a search owns it.
+extern int32_t searched_side;
+// The game position's side to move, safe to read while a search runs.
+int game_side();
 // Read end of a pipe that receives one byte after every finished search, so
 // the input loop wakes at once; -1 before the thread exists.
 extern int search_wake_fd;

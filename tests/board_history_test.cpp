@@ -1,0 +1,127 @@
+// Games longer than the undo stack: the history is re-based and the
+// repetition table keeps exactly the positions that can still recur.
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <set>
+
+#include "board/consistency.h"
+#include "board_helpers.h"
+#include "search/attack.h"
+
+namespace board_test {
+namespace {
+
+class History : public BoardTest {};
+
+std::vector<Move> legal_moves() {
+  std::vector<Move> legal;
+  for (const Move& m : moves_of(position)) {
+    make_move(position, m);
+    if (!king_attacked(position, position.side)) legal.push_back(m);
+    unmake_move(position);
+  }
+  return legal;
+}
+
+std::set<uint64_t> table_keys() {
+  std::set<uint64_t> keys;
+  for (uint64_t slot : position.repetition)
+    if (slot != 0) keys.insert(slot);
+  return keys;
+}
+
+// The script's moves in turn (a move text, or "*" for a random legal move),
+// repeated from its start when used up.
+TEST_F(History, LongGamesStayInsideTheStackAndKeepTheirRepetitions) {
+  struct Case {
+    const char* fen;
+    std::vector<std::string> script;
+    int plies;
+  };
+  std::vector<std::string> shuffle_then_pawns;
+  for (int i = 0; i < 190; ++i)
+    for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) shuffle_then_pawns.push_back(m);
+  for (const char* m : {"e2e4", "e7e5", "g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6"})
+    shuffle_then_pawns.push_back(m);
+  const Case cases[] = {
+      // Random games: captures and pawn moves early, then a long ending.
+      {START, {"*"}, 4000},
+      // The last pawn moves just before the history is full.
+      {START, shuffle_then_pawns, 768},
+      // Nothing is ever irreversible.
+      {"4k3/8/8/8/8/8/8/4K3 w - -", {"*"}, 3000},
+  };
+  std::mt19937 random(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    ASSERT_EQ(set_fen(c.fen), 0);
+    std::vector<uint64_t> path = {position.keys[0]};  // main key after each ply
+    int rebases = 0;
+    bool rebased = false;
+    for (int ply = 0; ply < c.plies; ++ply) {
+      const std::vector<Move> legal = legal_moves();
+      if (legal.empty()) break;
+      const std::string& step = c.script[static_cast<size_t>(ply) % c.script.size()];
+      if (step == "*")
+        make_move(position, legal[random() % legal.size()]);
+      else
+        make_move(position, find_move(position, step));
+      position.side = -position.side;
+      repetition_insert(position);
+      path.push_back(position.keys[0]);
+
+      const int used_before = static_cast<int>(position.undo_top - position.undo_stack);
+      const int fifty = position.fifty;
+      uint64_t keys[4];
+      std::memcpy(keys, position.keys, sizeof keys);
+      const float score = position.undo_top->move.score;
+      compact_history(position);
+      const int used = static_cast<int>(position.undo_top - position.undo_stack);
+      ASSERT_LT(used, HISTORY_LIMIT);
+      ASSERT_EQ(std::memcmp(keys, position.keys, sizeof keys), 0);
+      ASSERT_EQ(position.fifty, fifty);
+      ASSERT_EQ(position.undo_top->move.score, score);
+      ASSERT_EQ(position.undo_root, position.undo_top);
+      if (used != used_before) {
+        ++rebases;
+        rebased = true;
+        // Every ply since the last capture or pawn move stays, at least two.
+        ASSERT_GE(used, std::max(2, std::min(fifty, HISTORY_KEEP)));
+        ASSERT_LE(used, std::max(2, std::min(fifty, HISTORY_KEEP)) + 1);
+        ASSERT_EQ((used_before - used) % 2, 0);
+      }
+      if (used == used_before && ply % 16 != 0) continue;
+      // The table holds the positions after the base entry, and the base
+      // position itself once it was reached by a game move.
+      const size_t window = static_cast<size_t>(used) + (rebased ? 1 : 0);
+      const std::set<uint64_t> expected(path.end() - static_cast<long>(window), path.end());
+      ASSERT_EQ(table_keys(), expected) << "ply " << ply;
+    }
+    EXPECT_GE(rebases, 1);
+    EXPECT_EQ(position_fault(position), nullptr);
+    // The newest positions are found again, and the last two moves can be
+    // taken back the way the game does it.
+    EXPECT_EQ(repetition_insert(position), 1);
+    for (int i = 0; i < 2; ++i) {
+      repetition_remove(position);
+      position.side = -position.side;
+      unmake_move(position);
+      EXPECT_EQ(position.keys[0], path[path.size() - 2 - i]);
+    }
+    EXPECT_EQ(position_fault(position), nullptr);
+  }
+}
+
+TEST_F(History, ShortGamesAreLeftAlone) {
+  set_fen(START);
+  for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) {
+    play(m);
+    repetition_insert(position);
+    compact_history(position);
+  }
+  EXPECT_EQ(position.undo_top - position.undo_stack, 4);
+}
+
+}  // namespace
+}  // namespace board_test

@@ -1,0 +1,159 @@
+// Score texts, FEN and board output, thinking lines and the game log's names.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "board/keys.h"
+#include "board/position.h"
+#include "driver/engine_state.h"
+#include "driver/notation.h"
+#include "driver/output.h"
+#include "eval/eval_tables.h"
+#include "search/counters.h"
+#include "search/search.h"
+
+namespace {
+
+constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+class OutputTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    build_eval_tables();
+    init_keys();
+  }
+  void play(const char* text) {
+    Move m;
+    ASSERT_EQ(parse_move(text, &m, root_moves, root_moves_end), 1) << text;
+    make_move(position, m);
+    position.side = -position.side;
+    refresh_root();
+  }
+};
+
+TEST_F(OutputTest, ScoreTexts) {
+  struct Case {
+    float score;
+    const char* text;
+  } cases[] = {{0.37f, "+0.37"},  {-1.5f, "-1.50"},  {0.0f, "+0.00"},   {128.0f, "+128.00"},
+               {511.0f, " +M02"}, {-511.0f, " -M01"}, {509.0f, " +M04"}, {-508.0f, " -M04"}};
+  for (const Case& c : cases) EXPECT_STREQ(score_text(c.score), c.text) << c.score;
+}
+
+TEST_F(OutputTest, FenOfGamePositions) {
+  char fen[128];
+  set_fen(START);
+  position_to_fen(position, fen);
+  EXPECT_STREQ(fen, START);
+  play("e2e4");
+  position_to_fen(position, fen);
+  EXPECT_STREQ(fen, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e4");
+  // Written FEN reads back to the same text.
+  std::string written = fen;
+  set_fen(written.c_str());
+  position_to_fen(position, fen);
+  EXPECT_EQ(written, fen);
+  set_fen("r3k2r/8/8/8/8/8/8/4K2R b Kq -");
+  char* end = position_to_fen(position, fen);
+  EXPECT_STREQ(fen, "r3k2r/8/8/8/8/8/8/4K2R b Kq -");
+  EXPECT_EQ(*end, 0);
+  EXPECT_EQ(static_cast<size_t>(end - fen), std::strlen(fen));
+}
+
+TEST_F(OutputTest, BoardDiagram) {
+  set_fen("4k3/8/8/8/8/8/8/R3K3 w Q -");
+  char name[] = "/tmp/velto_board_XXXXXX";
+  int fd = mkstemp(name);
+  ASSERT_GE(fd, 0);
+  FILE* file = fdopen(fd, "w");
+  print_board(position, file);
+  std::fclose(file);
+  std::ifstream in(name);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::remove(name);
+  const std::string rule = "       +---+---+---+---+---+---+---+---+\n";
+  std::string want = "\n" + rule + "    8  |   |   |   |   | k |   |   |   |\n" + rule;
+  for (int rank = 7; rank >= 2; --rank)
+    want += "    " + std::to_string(rank) + "  |   |   |   |   |   |   |   |   |\n" + rule;
+  want += "    1  | R |   |   |   | K |   |   |   |\n" + rule;
+  want += "         a   b   c   d   e   f   g   h\n\n4k3/8/8/8/8/8/8/R3K3 w Q -\n\n";
+  EXPECT_EQ(text.str(), want);
+}
+
+TEST_F(OutputTest, ThinkingLine) {
+  set_fen(START);
+  refresh_root();
+  best_line = Move{};
+  iteration_depth = 6 * 256 + 255;
+  iteration_score = -1.5f;
+  search_start = now_us();
+  nodes_made = 1200;
+  qnodes_made = 34;
+  post_enabled = true;
+  logging_enabled = false;
+  testing::internal::CaptureStdout();
+  report_line();
+  std::string line = testing::internal::GetCapturedStdout();
+  post_enabled = false;
+  // depth, centipawns, centiseconds, nodes, line
+  EXPECT_EQ(line.substr(0, 8), " 6  -150");
+  EXPECT_NE(line.find("         1234 "), std::string::npos) << line;
+  testing::internal::CaptureStdout();
+  report_line();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(OutputTest, LogNamesAreTakenExclusively) {
+  char dir[] = "/tmp/velto_logs_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  { std::ofstream("velto0000.log") << "old game\n"; }
+  ASSERT_EQ(symlink("/nonexistent/elsewhere", "velto0001.log"), 0);
+
+  logging_enabled = true;
+  open_log_file();
+  ASSERT_NE(log_file, nullptr);
+  FILE* first = log_file;
+  open_log_file();  // one is open already
+  EXPECT_EQ(log_file, first);
+  std::fputs("new game\n", log_file);
+  close_log_file();
+  EXPECT_EQ(log_file, nullptr);
+
+  std::ifstream old_log("velto0000.log"), new_log("velto0002.log");
+  std::string old_text, new_text;
+  std::getline(old_log, old_text);
+  std::getline(new_log, new_text);
+  EXPECT_EQ(old_text, "old game");
+  EXPECT_EQ(new_text, "new game");
+  struct stat link_state;
+  EXPECT_EQ(lstat("velto0001.log", &link_state), 0);
+  EXPECT_TRUE(S_ISLNK(link_state.st_mode));
+
+  ASSERT_EQ(chdir(here), 0);
+  std::system((std::string("rm -rf ") + dir).c_str());
+
+  // A failure other than an existing name (here the working directory is
+  // gone) gives no log, and no endless search for a free name.
+  char gone[] = "/tmp/velto_gone_XXXXXX";
+  ASSERT_NE(mkdtemp(gone), nullptr);
+  ASSERT_EQ(chdir(gone), 0);
+  ASSERT_EQ(rmdir(gone), 0);
+  open_log_file();
+  EXPECT_EQ(log_file, nullptr);
+  close_log_file();
+  logging_enabled = false;
+  ASSERT_EQ(chdir(here), 0);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#!/bin/bash
+# Protocol transcripts: each case feeds lines to the engine's standard input
+# and compares everything it prints after the banner, byte for byte.
+# usage: bash driver_protocol_e2e.sh /path/to/velto
+set -u
+velto=${1:?usage: $0 /path/to/velto}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+banner=$'\nVelto 0.4.9 QM by Tavelor [08-11-06]\nWindows/Linux build  - Quenmar [15-01-10]\n\nThis program only works in a Xboard compatible\nchess gui. Enter \'help\' to show command line options\nor \'quit\' | \'exit\' to terminate.\n\n'
+failures=0
+
+# check NAME INPUT EXPECTED [ARGS...]: EXPECTED follows the banner and the
+# newline of the (empty) command line.
+check() {
+  local name=$1 input=$2 expected=$3
+  shift 3
+  printf '%s' "$input" | timeout 20 "$velto" "$@" > out.txt
+  local status=$?
+  printf '%s\n%s' "$banner" "$expected" > want.txt
+  if [ $status -ne 0 ] || ! cmp -s out.txt want.txt; then
+    echo "FAIL: $name (exit $status)"
+    diff <(od -c want.txt) <(od -c out.txt) | head -20
+    failures=$((failures + 1))
+  fi
+}
+
+features=$'\nfeature ping=1\nfeature setboard=1\nfeature playother=0\nfeature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\nfeature analyze=1\nfeature colors=1\nfeature ics=0\nfeature myname="Velto 0.4.9 QM by Tavelor [15-01-10]"\nfeature variants="normal"\nfeature name=1\nfeature done=1\n\n'
+
+help=$'\n\nnew                 reset board to start position, set computer to black
+setboard <position> set board to a specific position, set computer to black
+                    position must be given in fen notation
+stat                printf some more or less useful statistics in html format
+log                 log the game in a file velto000.log
+nolog               disable logging
+test <match>        load the position from a file testsuite.epd, where
+                    the id or c0 tag contains <match>
+book                use opening book
+nobook              don\'t use opening book
+quit                end program
+hash <float>        set main transposition table to <float> MBytes
+hashp <float>       set pawn position cache to <float> MByte
+hasha <float>       set piece position cache to <float> MByte
+level <moves> <time> <increment> set time control to <moves> moves in <time>,
+                    with additional <increment> seconds per move. time in
+                    seconds or in minutes:seconds
+easy                don\'t use the opponent thinking time
+hard                use it
+post                printf main variations during search
+nopost              dont\'t do so
+analyze             analyze position, don\'t move
+move/go             set computer on turn and begin thinking
+bench               do a short benchmark\n\n'
+
+force=$'\n\nforce mode on\n\n'
+long=$(printf 'a%.0s' $(seq 254))
+
+# name | input | expected output
+check "empty line"        $'\n'                      $'\n'
+check "xboard"            $'xboard\n'                $'\n\nfeature done=0\n\n'
+check "protover"          $'protover 2\n'            "$features"
+check "word splitting"    $'   ping    3\nping\t3\nxboard \n' \
+  $'\n\npong 3\n\n\nillegal move: ping\t3\n\n\nfeature done=0\n\n'
+check "leading dashes"    $'--xboard\n-ping 3\n'     $'\n\nfeature done=0\n\n\n\npong 3\n'
+check "ping"              $'ping 12\nping\n'         $'\n\npong 12\n\n\npong \n'
+check "variant"           $'variant normal\nvariant suicide\nvariant\n' \
+  $'\n\nError: (unsupported variant)\n\n\nError: (unsupported variant)\n\n'
+check "name"              $'name Fairy-Max 5.0b\n'   $'\n\nopponent\'s name is Fairy-Max\n\n'
+check "switches"          $'easy\nhard\npost\nnopost\n' \
+  $'\n\nponder off\n\n\n\nponder on\n\n\n\npost on\n\n\n\npost off\n\n'
+check "sd"                $'sd 6\nsd x\n'            $'\n\ndepth set to 6\n\n\n\nusage: sd <plies>\n\n'
+check "ignored words"     $'random computer . accepted ping ping 4\n' $'\n\npong 4\n'
+check "help"              $'help\n'                  "$help"
+check "help short"        $'h\n'                     "$help"
+check "log and book"      $'log\nnolog\nbook\nnobook\n' \
+  $'\n\nlogging printf on\n\n\n\nlogging printf off\n\n\n\nusing opening book\n\n\n\nnot using opening book\n\n'
+check "debug"             $'debug\ndebug x\ndebug 3\n' \
+  $'\n\ndebug takes one parameter\n\n\n\ndebug: wrong parameter\n\n\n'
+check "hash 64"           $'hash 64\n'  $'\n\nmain hashtable set to 48 MBytes, 4096 k Entrys\n\n'
+check "hash small"        $'hash 0.5\nhashp 8\nhasha 8\n' \
+  $'\n\nmain hashtable set to 0 MBytes, 32 k Entrys\n\n\n\npawn hashtable set to 6 MBytes, 512 k Entrys\n\n\n\npiece hashtables set to 8 MBytes, 1024 k Entrys each\n\n'
+usage6=$(printf '\n\nusage: hash <hashsize in MByte>\n\n%.0s' 1 2 3 4 5 6; printf x)
+check "hash refused"      $'hash\nhash -1\nhash nan\nhash inf\nhash 2048\nhash 12abc\nhashp\nhasha x\n' \
+  "${usage6%x}"$'\n\nusage: hashp <hashsize in MByte>\n\n\n\nusage: hasha <hashsize in MByte>\n\n'
+check "level usage"       $'level 40\n'              $'\n\nusage: level <moves> <time> <increment>\n\n'
+check "time usage"        $'time\nst x\n'            $'\n\nusage: time <centiseconds>\n\n\n\nusage: st <seconds per move>\n\n'
+check "setboard usage"    $'setboard\n'              $'\n\nusage: setboard <fen-board-position>\n\n'
+check "unknown command"   $'abcdefgh ping 2\n'       $'\n\nabcdefgh: unknown command\n\n\npong 2\n'
+check "long line cut"     "${long}ping 9"$'\n'       $'\n\n'"$long"$': unknown command\n\n\n\npong 9\n'
+check "force two moves"   $'force\ne2e4 e7e5\ne7e6\nd2d4\n' "$force"$'\n\n\nillegal move: e7e6\n\n'
+check "usermove word"     $'force\nusermove e2e4\ne2e4\n' \
+  "$force"$'\n\nusermove: unknown command\n\n\n\nillegal move: e2e4\n'
+check "unknown as move"   $'force\nundo\nhint\n'     "$force"$'\n\nillegal move: undo\n\n\nillegal move: hint\n'
+check "other side's move" $'force\ne2e4\nwhite\ne7e5\nd2d4\n' \
+  "$force"$'\n\n\n\nillegal move: e7e5\n\n\nillegal move: d2d4\n'
+check "king left in check" $'setboard 4k3/4r3/8/8/8/8/4B3/4K3 w - -\nforce\ne2d3\ne1e2\ne1d1\n' \
+  $'\n'"$force"$'\n\nillegal move: e2d3\n\n\nillegal move: e1e2\n\n'
+check "en passant by GUI" $'setboard rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\nforce\nd4e3\nd2e3\n' \
+  $'\n'"$force"$'\n\n'
+check "castling"          $'setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq -\nforce\ne1g1\ne8c8\n' $'\n'"$force"$'\n\n'
+check "promotion"         $'setboard 8/4P1k1/8/8/8/8/8/4K3 w - -\nforce\ne7e8\ne7e8q\n' \
+  $'\n'"$force"$'\n\nillegal move: e7e8\n\n'
+check "quit in normal"    $'quit\nping 1\n'          $'\n'
+check "quit after result" $'result 1-0 {x}\nquit\nping 1\n' $'\n\n'
+check "exit leaves force" $'force\nexit\nping 3\nexit\nping 4\n' \
+  "$force"$'\n\nanalysis mode off \n\n\n\npong 3\n\n'
+check "end of input"      $'ping 5'                  $''
+check "command line hash" $'ping 1\n' $'\nmain hashtable set to 48 MBytes, 4096 k Entrys\n\n\n\npong 1\n' hash 64
+
+# The command-line "log" has no lasting effect: a search writes no log.
+(printf 'st 1\ngo\n'; sleep 2) | timeout 20 "$velto" log > out.txt
+if ls velto*.log >/dev/null 2>&1; then echo "FAIL: command-line log left a log file"; failures=$((failures + 1)); fi
+
+# A log is created under a free name; an existing file or link is kept.
+echo keep > velto0000.log
+ln -s /nonexistent/target velto0001.log
+(printf 'log\nst 1\ngo\n'; sleep 2) | timeout 20 "$velto" > out.txt
+if [ "$(cat velto0000.log)" != keep ] || [ ! -L velto0001.log ] || ! grep -q 'rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -' velto0002.log; then
+  echo "FAIL: game log names"; failures=$((failures + 1))
+fi
+rm -f velto*.log
+
+# Garbage never crashes the engine, and it still answers afterwards.
+head -c 4000 /dev/urandom | tr -d '\n' > garbage.bin
+{ cat garbage.bin; printf '\nping 77\n'; } | timeout 20 "$velto" > out.txt
+status=$?
+if [ $status -ne 0 ] || ! grep -q 'pong 77' out.txt; then
+  echo "FAIL: garbage input (exit $status)"; failures=$((failures + 1))
+fi
+
+[ $failures -eq 0 ] && echo "all transcripts match"
+exit $((failures > 0))

@@ -1,0 +1,99 @@
+// Engine set-up shared by the search, notation and book tests.
+#pragma once
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/keys.h"
+#include "board/position.h"
+#include "driver/engine_state.h"
+#include "driver/notation.h"
+#include "eval/eval_tables.h"
+#include "search/hash_table.h"
+#include "search/search.h"
+
+// Keys, curves and small tables, once per process; no book, no clock.
+inline void init_engine() {
+  static bool done = false;
+  if (!done) {
+    done = true;
+    init_keys();
+    build_eval_tables();
+    allocate_table(main_table, 4u << 20);
+    allocate_table(pawn_table, 1u << 20);
+    allocate_table(piece_tables[0], 1u << 20);
+    allocate_table(piece_tables[1], 1u << 20);
+  }
+  book_disabled = true;
+  post_enabled.store(false);
+  time_target.store(0);
+  time_max.store(0);
+  time_grace.store(TIME_GRACE);
+  stop_search.store(false);
+  solution_count = 0;
+}
+
+// Table contents, check marks and carried-over values as a fresh process
+// has them, so that two searches in one process can be compared.
+inline void reset_search_state() {
+  std::memset(pawn_table.entries, 0, pawn_table.byte_size);
+  std::memset(piece_tables[0].entries, 0, piece_tables[0].byte_size);
+  std::memset(piece_tables[1].entries, 0, piece_tables[1].byte_size);
+  std::memset(main_table.entries, 0, main_table.byte_size);
+  std::memset(position.check_marks, 0, sizeof position.check_marks);
+  position.check_stamp[0] = position.check_stamp[1] = 0;
+  previous_score = 0.0f;
+  poll_counter = 0;
+}
+
+// What a search or a printed line must leave as it found it.  Piece lists
+// are compared as sets of squares: their order may change.
+struct PositionSnapshot {
+  Position copy;
+  explicit PositionSnapshot(const Position& pos) : copy(pos) {}
+
+  static std::vector<int> squares(const PieceList& list) {
+    std::vector<int> s(list.squares, list.squares + list.count);
+    std::sort(s.begin(), s.end());
+    return s;
+  }
+
+  // Empty when pos equals the snapshot, else the first difference.
+  std::string difference(const Position& pos) const {
+    if (std::memcmp(copy.board, pos.board, sizeof pos.board) != 0) return "board";
+    if (std::memcmp(copy.keys, pos.keys, sizeof pos.keys) != 0) return "keys";
+    for (int t = 0; t < 13; ++t)
+      if (squares(copy.piece_lists[t]) != squares(pos.piece_lists[t])) return "piece list " + std::to_string(t - 6);
+    if (std::memcmp(copy.repetition, pos.repetition, sizeof pos.repetition) != 0) return "repetition table";
+    if (copy.undo_top - copy.undo_stack != pos.undo_top - pos.undo_stack) return "undo_top";
+    const size_t used = static_cast<size_t>(pos.undo_top - pos.undo_stack + 1) * sizeof(UndoEntry);
+    if (std::memcmp(copy.undo_stack, pos.undo_stack, used) != 0) return "undo entries";
+    if (copy.fifty != pos.fifty) return "fifty";
+    if (copy.side != pos.side) return "side";
+    if (copy.ep_square != pos.ep_square) return "ep_square";
+    if (copy.castling != pos.castling) return "castling";
+    if (copy.phase != pos.phase) return "phase";
+    return "";
+  }
+};
+
+// Plays a line of moves ("e2e4 e7e5") on the game position the way the
+// driver plays game moves; false when a move matches no root move.
+inline bool play_line(const char* line) {
+  char word[16];
+  int used = 0;
+  while (std::sscanf(line, " %15s%n", word, &used) == 1) {
+    line += used;
+    Move m;
+    if (!parse_move(word, &m, root_moves, root_moves_end)) return false;
+    make_move(position, m);
+    position.side = -position.side;
+    repetition_insert(position);
+    compact_history(position);
+    refresh_root();
+  }
+  return true;
+}

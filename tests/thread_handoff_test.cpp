@@ -1,0 +1,300 @@
+// The hand-off between the main thread and the search thread: requests,
+// stops and restarts in quick succession, with a scripted search that works
+// on the game position like the real one (so ThreadSanitizer sees any
+// change of the position under a running search), and then the commands
+// and the ponder hand-off with the real search.
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "board/keys.h"
+#include "board/position.h"
+#include "driver/clock.h"
+#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/interpreter.h"
+#include "driver/notation.h"
+#include "driver/search_thread.h"
+#include "eval/eval_tables.h"
+#include "search/attack.h"
+#include "search/hash_table.h"
+#include "search/search.h"
+
+namespace {
+
+std::atomic<int> searches_begun{0};
+std::atomic<int> searches_ended{0};
+std::atomic<int> stopped_by_flag{0};
+// How long a scripted search runs without a stop (microseconds).
+std::atomic<int64_t> scripted_length{2000000};
+
+// Reads and changes the position as a search does, until stopped.
+void scripted_search(int) {
+  ++searches_begun;
+  int64_t start = now_us();
+  uint64_t key = position.keys[0];
+  Move first = root_moves[0];
+  best_move = Move{};
+  while (!stop_search.load() && now_us() - start < scripted_length.load()) {
+    if (root_moves_end > root_moves) {
+      make_move(position, first);
+      unmake_move(position);
+    }
+  }
+  if (stop_search.load()) ++stopped_by_flag;
+  if (position.keys[0] != key) ADD_FAILURE() << "position changed under the search";
+  Move legal;
+  if (first_legal_root_move(legal)) best_move = legal;
+  ++searches_ended;
+}
+
+void run_line(const char* text) {
+  char line[256];
+  std::snprintf(line, sizeof line, "%s", text);
+  split_line(line);
+}
+
+// What the input loop does between bytes: react to a finished search.
+void react_if_done() {
+  if (search_done) react_to_finished_search();
+}
+
+// Waits (reacting as the loop does) until the search thread is idle and no
+// result is pending; false on a time-out.
+bool settle(int64_t limit_us = 30000000) {
+  int64_t start = now_us();
+  for (;;) {
+    react_if_done();
+    if (search_is_idle() && !search_done) return true;
+    if (now_us() - start > limit_us) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// Read only while no search owns the position.
+int game_plies() { return static_cast<int>(position.undo_top - position.undo_stack); }
+
+class ThreadHandoff : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    build_eval_tables();
+    init_keys();
+    allocate_table(main_table, 1 << 20);
+    allocate_table(pawn_table, 1 << 18);
+    allocate_table(piece_tables[0], 1 << 18);
+    allocate_table(piece_tables[1], 1 << 18);
+    new_game();
+    clock_stamp = static_cast<double>(now_us());
+    create_search_thread();
+    while (!thread_ready) {
+    }
+    while (!search_is_idle()) {
+    }
+  }
+  void SetUp() override {
+    search_function = scripted_search;
+    scripted_length = 2000000;
+    run_line("new");
+    run_line("easy");
+    ASSERT_TRUE(settle());
+  }
+  void TearDown() override {
+    stop_and_wait();
+    settle();
+    search_function = search_root;
+    engine_mode = MODE_NORMAL;
+  }
+};
+
+TEST_F(ThreadHandoff, StartedSearchIsBusyAtOnceAndStops) {
+  for (int i = 0; i < 200; ++i) {
+    int begun = searches_begun, stopped = stopped_by_flag;
+    start_search();
+    EXPECT_FALSE(search_is_idle());
+    stop_and_wait();  // also when the thread has not yet taken the request
+    EXPECT_TRUE(search_is_idle());
+    EXPECT_TRUE(search_done.load());
+    EXPECT_EQ(searches_begun, begun + 1);
+    EXPECT_EQ(stopped_by_flag, stopped + 1) << "a stop was lost at round " << i;
+    search_done = false;
+  }
+}
+
+TEST_F(ThreadHandoff, StartWhileRunningStartsNothing) {
+  int begun = searches_begun;
+  start_search();
+  start_search();
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  start_search();
+  stop_and_wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(searches_begun, begun + 1);
+  EXPECT_TRUE(search_is_idle());
+}
+
+TEST_F(ThreadHandoff, SpuriousWakeupStartsNothing) {
+  int begun = searches_begun;
+  for (int i = 0; i < 20; ++i) pthread_cond_broadcast(&search_wakeup);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(searches_begun, begun);
+  EXPECT_TRUE(search_is_idle());
+}
+
+TEST_F(ThreadHandoff, StopWhileIdleChangesNothing) {
+  stop_search = false;
+  stop_and_wait();
+  EXPECT_FALSE(stop_search.load());
+}
+
+TEST_F(ThreadHandoff, CommandsRightAfterAStartKeepThePosition) {
+  const char* sequences[][3] = {
+      {"analyze", "exit", nullptr},     {"analyze", "force", nullptr},
+      {"analyze", "new", nullptr},      {"go", "new", nullptr},
+      {"go", "setboard 8/8/8/4k3/8/8/8/4K2R w K -", nullptr},
+      {"go", "force", nullptr},         {"go", "hash 1", nullptr},
+      {"analyze", "e2e4", "exit"},      {"auto", "force", nullptr},
+      {"go", "white", nullptr},
+  };
+  for (auto& sequence : sequences) {
+    run_line("new");
+    ASSERT_TRUE(settle());
+    for (const char* line : sequence)
+      if (line != nullptr) run_line(line);
+    run_line("force");
+    ASSERT_TRUE(settle()) << sequence[0] << " / " << sequence[1];
+    // The engine answers at once and the position is whole.
+    EXPECT_TRUE(search_is_idle());
+    EXPECT_EQ(position.piece_lists[KING + 6].count, 1);
+    EXPECT_EQ(position.piece_lists[-KING + 6].count, 1);
+  }
+}
+
+TEST_F(ThreadHandoff, ExitFromAnalysisPlaysNoMove) {
+  run_line("analyze");
+  run_line("exit");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(game_plies(), 0);
+  EXPECT_EQ(engine_mode, MODE_NORMAL);
+}
+
+TEST_F(ThreadHandoff, MovesWhileThinking) {
+  // Normal mode: a move entered while the engine thinks is ignored.
+  scripted_length = 200000;
+  run_line("go");
+  run_line("e7e5");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(game_plies(), 1);  // only the engine's move
+  // Analysis: a move stops the search, is made, and analysis goes on; an
+  // illegal one changes nothing and the stopped analysis runs again.
+  scripted_length = 2000000;
+  run_line("setboard 4k3/4r3/8/8/8/8/4B3/4K3 w - -");
+  int begun = searches_begun;
+  run_line("analyze");
+  run_line("e2d3");
+  EXPECT_FALSE(search_is_idle());
+  run_line("e1d1");
+  EXPECT_FALSE(search_is_idle());
+  run_line("exit");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(searches_begun, begun + 3);
+  EXPECT_EQ(game_plies(), 1);
+}
+
+TEST_F(ThreadHandoff, StoppedSearchStillYieldsAMove) {
+  // hash while thinking stops the search; the loop plays what it has.
+  run_line("go");
+  run_line("hash 1");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(game_plies(), 1);
+  EXPECT_EQ(position.side, -1);
+}
+
+// The ponder hand-off with the real search, one second per move.
+class ThreadPonder : public ThreadHandoff {
+ protected:
+  void SetUp() override {
+    ThreadHandoff::SetUp();
+    search_function = search_root;
+    run_line("st 1");
+    run_line("hard");
+    run_line("nobook");
+  }
+  // Lets the engine (White) move and waits until it ponders.
+  std::string engine_moves_and_ponders() {
+    run_line("go");
+    int64_t start = now_us();
+    while (!pondering && now_us() - start < 20000000) {
+      react_if_done();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(pondering);
+    return std::string(move_to_text(predicted_move));
+  }
+  static std::string coordinates(const Move& m) {
+    std::string text;
+    text += static_cast<char>('a' + (m.from & 15));
+    text += static_cast<char>('1' + (m.from >> 4));
+    text += static_cast<char>('a' + (m.to & 15));
+    text += static_cast<char>('1' + (m.to >> 4));
+    return text;
+  }
+};
+
+// Reacts as the loop does until the engine has played the move it owes.
+bool wait_for_engine_move() {
+  int64_t start = now_us();
+  while (engine_on_move) {
+    react_if_done();
+    if (now_us() - start > 20000000) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+TEST_F(ThreadPonder, ExpectedReplyTurnsThePonderSearchIntoTheEngines) {
+  engine_moves_and_ponders();
+  std::string predicted = coordinates(predicted_move);
+  run_line(predicted.c_str());
+  EXPECT_FALSE(pondering);
+  EXPECT_TRUE(engine_on_move);
+  ASSERT_TRUE(wait_for_engine_move());
+  run_line("force");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(game_plies(), 3);
+  EXPECT_EQ(coordinates(position.undo_top[-1].move), predicted);
+}
+
+TEST_F(ThreadPonder, OtherReplyTakesThePredictionBack) {
+  engine_moves_and_ponders();
+  std::string predicted = coordinates(predicted_move);
+  const char* other = predicted == "a7a6" ? "h7h6" : "a7a6";
+  run_line(other);
+  EXPECT_FALSE(pondering);
+  ASSERT_TRUE(wait_for_engine_move());
+  run_line("force");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(game_plies(), 3);
+  EXPECT_EQ(coordinates(position.undo_top[-1].move), other);
+}
+
+TEST_F(ThreadPonder, CommandsTakeThePredictionBack) {
+  const char* commands[] = {"force", "go", "analyze", "hash 1", "white", "eval", "perft 1",
+                            "result 1-0"};
+  for (const char* command : commands) {
+    run_line("new");
+    ASSERT_TRUE(settle());
+    engine_moves_and_ponders();
+    run_line(command);
+    EXPECT_FALSE(pondering) << command;
+    run_line("force");
+    ASSERT_TRUE(settle()) << command;
+    EXPECT_EQ(game_plies(), 1) << command;
+  }
+}
+
+}  // namespace
