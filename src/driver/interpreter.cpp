@@ -53,6 +53,9 @@ void stop_for_new_position() {
     engine_on_move = false;
     stop_and_wait();
   }
+  // Its result belongs to the old position; autoplay would play it even
+  // without engine_on_move.
+  search_done = false;
   pondering = false;
   close_log_file();
   gui_time_known = false;

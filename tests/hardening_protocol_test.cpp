@@ -1,0 +1,111 @@
+// Command sequences found by fuzzing the interpreter that made the engine
+// play a move from another position than the game's: each runs with the
+// real search thread, and afterwards the game position must be sound and
+// hold exactly the moves expected.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "board/consistency.h"
+#include "board/keys.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "book_support.h"
+#include "driver/clock.h"
+#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "eval/eval_tables.h"
+#include "search/hash_table.h"
+
+namespace {
+
+constexpr const char* BK01 = "1k1r4/pp1b1R2/3q2pp/4p3/2B5/4Q3/PPP2B2/2K5 b - -";
+
+void run_line(const char* text) {
+  char line[256];
+  std::snprintf(line, sizeof line, "%s", text);
+  split_line(line);
+}
+
+// Reacts to finished searches as the input loop does until nothing runs.
+bool settle() {
+  const int64_t start = now_us();
+  while (now_us() - start < 60000000) {
+    if (search_done) react_to_finished_search();
+    if (search_is_idle() && !search_done) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+uint64_t key_of_fen(const char* fen) {
+  set_fen(fen);
+  return position.keys[0];
+}
+
+class EngineUnderCommands : public TempDirTest {
+ protected:
+  static void SetUpTestSuite() {
+    build_eval_tables();
+    init_keys();
+    allocate_table(main_table, 1 << 20);
+    allocate_table(pawn_table, 1 << 18);
+    allocate_table(piece_tables[0], 1 << 18);
+    allocate_table(piece_tables[1], 1 << 18);
+    new_game();
+    clock_stamp = static_cast<double>(now_us());
+    create_search_thread();
+    while (!thread_ready) {
+    }
+    while (!search_is_idle()) {
+    }
+  }
+  void SetUp() override {
+    TempDirTest::SetUp();
+    testing::internal::CaptureStdout();
+    run_line("new");
+    run_line("easy");
+    ASSERT_TRUE(settle());
+  }
+  void TearDown() override {
+    stop_and_wait();
+    settle();
+    engine_mode = MODE_NORMAL;
+    load_book_file("openings.bin-none");
+    testing::internal::GetCapturedStdout();
+    TempDirTest::TearDown();
+  }
+};
+
+// A command that sets up another position while the engine thinks: the
+// stopped search's move belongs to the old position and is never played.
+TEST_F(EngineUnderCommands, NewPositionDropsTheStoppedSearchesMove) {
+  write_text("testsuite.epd", std::string(BK01) + " bm Qd1+; id \"BK.01\";\n");
+  const std::string setboard = std::string("setboard ") + BK01;
+  const std::vector<std::vector<std::string>> cases = {
+      {"go", "test BK.01"},
+      {"auto", "test BK.01"},
+      {"auto", setboard},
+  };
+  for (const auto& lines : cases) {
+    run_line("new");
+    ASSERT_TRUE(settle());
+    for (const std::string& line : lines) run_line(line.c_str());
+    ASSERT_TRUE(settle());
+    const uint64_t key = position.keys[0];
+    const int plies = static_cast<int>(position.undo_top - position.undo_stack);
+    const char* fault = position_fault(position);
+    EXPECT_EQ(fault, nullptr) << lines[0] << " / " << lines[1] << ": " << fault;
+    EXPECT_EQ(plies, 0) << lines[0] << " / " << lines[1];
+    EXPECT_EQ(key, key_of_fen(BK01)) << lines[0] << " / " << lines[1];
+    run_line("force");
+  }
+}
+
+}  // namespace
