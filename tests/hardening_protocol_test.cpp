@@ -49,6 +49,29 @@ uint64_t key_of_fen(const char* fen) {
   return position.keys[0];
 }
 
+// A book of one move, 1... e7-e5 after 1. e2-e4, so that the book walk of
+// minmaxbook searches a position other than the game's.
+void write_e5_book() {
+  set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  Move list[MAX_MOVES];
+  const auto play = [&](int from, int to) {
+    Move* end = generate_moves(position, list);
+    for (Move* m = list; m < end; ++m)
+      if (m->from == from && m->to == to) {
+        make_move(position, *m);
+        const uint64_t key = book_key(position, position.side);
+        position.side = -position.side;
+        return key;
+      }
+    ADD_FAILURE() << "no move " << from << "-" << to;
+    return uint64_t{0};
+  };
+  play(square_of(1, 4), square_of(3, 4));
+  const uint64_t key = play(square_of(6, 4), square_of(4, 4));
+  write_records("openings.bin", {BookRecord{static_cast<uint32_t>(key),
+                                            static_cast<uint32_t>(key >> 32), 0.0f, 0}});
+}
+
 class EngineUnderCommands : public TempDirTest {
  protected:
   static void SetUpTestSuite() {
@@ -106,6 +129,22 @@ TEST_F(EngineUnderCommands, NewPositionDropsTheStoppedSearchesMove) {
     EXPECT_EQ(key, key_of_fen(BK01)) << lines[0] << " / " << lines[1];
     run_line("force");
   }
+}
+
+// minmaxbook's own searches leave the stopped game search's move in place:
+// the engine answers 1. e4 with a legal reply of that position.
+TEST_F(EngineUnderCommands, BookWalkKeepsTheGameSearchesMove) {
+  write_e5_book();
+  load_book_file("openings.bin");
+  run_line("new");
+  run_line("e2e4");
+  run_line("minmaxbook");
+  ASSERT_TRUE(settle());
+  const char* fault = position_fault(position);
+  EXPECT_EQ(fault, nullptr) << fault;
+  ASSERT_EQ(position.undo_top - position.undo_stack, 2);
+  EXPECT_EQ(position.side, 1);
+  EXPECT_LT(position.undo_top->move.piece, 0) << "the reply is not Black's";
 }
 
 }  // namespace
