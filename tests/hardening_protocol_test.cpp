@@ -147,4 +147,23 @@ TEST_F(EngineUnderCommands, BookWalkKeepsTheGameSearchesMove) {
   EXPECT_LT(position.undo_top->move.piece, 0) << "the reply is not Black's";
 }
 
+
+// A set-up whose side not to move stands in check: neither the engine nor
+// the opponent may take the king, and the position stays as it was.
+TEST_F(EngineUnderCommands, NobodyTakesAKingLeftInCheck) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"setboard Kk w", "go"},
+      {"setboard Kk w", "auto"},
+      {"setboard Kk w", "force", "a8b8"},
+  };
+  for (const auto& lines : cases) {
+    for (const std::string& line : lines) run_line(line.c_str());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(piece_list(position, -KING).count, 1) << lines.back();
+    EXPECT_EQ(position.undo_top, position.undo_stack) << lines.back();
+    run_line("new");
+    ASSERT_TRUE(settle());
+  }
+}
+
 }  // namespace

@@ -123,6 +123,9 @@ void split_line(char* line) {
 }
 
 bool first_legal_root_move(Move& out) {
+  // With the other king in check the position is no game position: the
+  // search answers it with no move, and taking the king is none either.
+  if (king_attacked(position, -position.side)) return false;
   for (const Move* m = root_moves; m < root_moves_end; ++m) {
     if (m->piece * position.side > 0 && is_legal(*m)) {
       out = *m;

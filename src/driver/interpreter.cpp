@@ -179,7 +179,10 @@ void apply_user_move(const char* text) {
   bool was_searching = !search_is_idle();
   stop_and_wait();
   make_move(position, move);
-  bool legal = !king_attacked(position, position.side);
+  // Taking the king (possible only from a set-up with the other side in
+  // check) is no move: nothing could be searched after it.
+  bool legal = !king_attacked(position, position.side) &&
+               position.undo_top->captured != -position.side * KING;
   if (!legal) {
     unmake_move(position);
     std::printf("\nillegal move: %s\n", text);
