@@ -101,7 +101,9 @@ class EngineUnderCommands : public TempDirTest {
     settle();
     engine_mode = MODE_NORMAL;
     load_book_file("openings.bin-none");
-    testing::internal::GetCapturedStdout();
+    // gtest writes its failure messages to the captured stream too.
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (HasFailure()) std::fputs(out.c_str(), stderr);
     TempDirTest::TearDown();
   }
 };
@@ -163,6 +165,29 @@ TEST_F(EngineUnderCommands, NobodyTakesAKingLeftInCheck) {
     EXPECT_EQ(position.undo_top, position.undo_stack) << lines.back();
     run_line("new");
     ASSERT_TRUE(settle());
+  }
+}
+
+
+// white and black while the engine thinks: the stopped search's move was
+// chosen for the other side and is not played.
+TEST_F(EngineUnderCommands, SideChangeDropsTheStoppedSearchesMove) {
+  const struct {
+    const char* setup;
+    const char* change;
+    int side;
+  } cases[] = {{"go", "black", -1}, {"auto", "black", -1}, {"g1f3", "white", 1}};
+  for (const auto& c : cases) {
+    run_line("new");
+    ASSERT_TRUE(settle());
+    run_line(c.setup);
+    const auto plies = position.undo_top - position.undo_stack;
+    run_line(c.change);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(position.undo_top - position.undo_stack, plies) << c.setup << " / " << c.change;
+    EXPECT_EQ(position.side, c.side) << c.setup << " / " << c.change;
+    EXPECT_EQ(position_fault(position), nullptr) << c.setup << " / " << c.change;
+    run_line("force");
   }
 }
 

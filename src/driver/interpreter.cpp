@@ -134,6 +134,9 @@ void sd_command(char** args) {
 
 void set_side(int side) {
   release_position();
+  // A stopped search chose a move for the other side to move; played now it
+  // would move a piece of the wrong colour.
+  search_done = false;
   position.side = side;
 }
 
