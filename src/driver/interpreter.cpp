@@ -178,7 +178,10 @@ void apply_user_move(const char* text) {
     std::printf("\nillegal move: %s\n", text);
     return;
   }
-  if (!search_is_idle() && engine_mode == MODE_NORMAL) return;
+  // The engine is on move while its search runs, and also once it has
+  // ended but its move is not yet played (the input loop plays it after
+  // this line).
+  if (engine_mode == MODE_NORMAL && (!search_is_idle() || (search_done && engine_on_move))) return;
   bool was_searching = !search_is_idle();
   stop_and_wait();
   make_move(position, move);
