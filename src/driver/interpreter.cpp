@@ -90,6 +90,17 @@ void go_command() {
   start_search();
 }
 
+// After a ponder hit the search goes on with the opponent's move made but
+// root_moves still listing the moves before it; set until a refresh.
+bool root_moves_stale = false;
+
+// The moves of the game position, once no search works on it.
+void refresh_stale_root() {
+  if (!root_moves_stale) return;
+  refresh_root();
+  root_moves_stale = false;
+}
+
 void force_command() {
   engine_mode = MODE_FORCE;
   print_line("\nforce mode on\n");
@@ -97,6 +108,7 @@ void force_command() {
   clock_side = 0;
   take_back_prediction();
   stop_and_wait();
+  refresh_stale_root();
   update_clocks();
 }
 
@@ -145,6 +157,7 @@ void set_side(int side) {
 void release_position() {
   take_back_prediction();
   stop_and_wait();
+  refresh_stale_root();
   time_grace = TIME_GRACE;
 }
 
@@ -161,6 +174,7 @@ void apply_user_move(const char* text) {
       // after the engine's move.
       pondering = false;
       engine_on_move = true;
+      root_moves_stale = true;
       if (search_is_idle()) {
         compact_history(position);
         update_clocks();
