@@ -1,6 +1,9 @@
 // Perft speed: runs perft() on positions of perft.epd and prints nodes/s.
-//   perft_bench [file.epd] [line depth]...   e.g. perft_bench tests/data/perft.epd 1 6 2 5
-// Without line/depth pairs every position runs at its deepest depth up to 5.
+//   perft_bench [--plain] [file.epd] [line depth]...
+//   e.g. perft_bench tests/data/perft.epd 1 6 2 5
+// Without line/depth pairs every position runs at depth 5 (or its deepest).
+// --plain walks the tree the way the search does (generate, make,
+// king_attacked, unmake at every move) instead of the perft command's path.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +13,9 @@
 
 #include "board/keys.h"
 #include "board/position.h"
+#include "board/movegen.h"
 #include "driver/perft.h"
+#include "search/attack.h"
 
 namespace {
 
@@ -41,9 +46,31 @@ std::vector<Case> read_cases(const char* path) {
   return cases;
 }
 
+uint64_t plain_perft(Position& pos, int depth) {
+  if (depth == 0) return 1;
+  Move moves[MAX_MOVES];
+  const Move* end = generate_moves(pos, moves);
+  uint64_t leaves = 0;
+  for (const Move* m = moves; m < end; ++m) {
+    make_move(pos, *m);
+    if (!king_attacked(pos, pos.side)) {
+      pos.side = -pos.side;
+      leaves += plain_perft(pos, depth - 1);
+      pos.side = -pos.side;
+    }
+    unmake_move(pos);
+  }
+  return leaves;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool plain = argc > 1 && std::strcmp(argv[1], "--plain") == 0;
+  if (plain) {
+    --argc;
+    ++argv;
+  }
   const char* path = argc > 1 ? argv[1] : "tests/data/perft.epd";
   const std::vector<Case> cases = read_cases(path);
   if (cases.empty()) {
@@ -62,7 +89,7 @@ int main(int argc, char** argv) {
     if (depth > int(c.counts.size())) depth = int(c.counts.size());
     set_fen(c.fen.c_str());
     const auto start = std::chrono::steady_clock::now();
-    const uint64_t nodes = perft(position, depth);
+    const uint64_t nodes = plain ? plain_perft(position, depth) : perft(position, depth);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const bool ok = nodes == c.counts[depth - 1];
     failures += !ok;

@@ -72,15 +72,22 @@ TEST_F(History, LongGamesStayInsideTheStackAndKeepTheirRepetitions) {
       path.push_back(position.keys[0]);
 
       const int used_before = static_cast<int>(position.undo_top - position.undo_stack);
-      const int fifty = position.fifty;
+      const int fifty = position.fifty, ep = position.ep_square, castling = position.castling;
+      const int side = position.side;
       uint64_t keys[4];
       std::memcpy(keys, position.keys, sizeof keys);
       const float score = position.undo_top->move.score;
+      PieceList lists[13];  // their order decides the order of generated moves
+      std::memcpy(lists, position.piece_lists, sizeof lists);
       compact_history(position);
       const int used = static_cast<int>(position.undo_top - position.undo_stack);
       ASSERT_LT(used, HISTORY_LIMIT);
       ASSERT_EQ(std::memcmp(keys, position.keys, sizeof keys), 0);
+      ASSERT_EQ(std::memcmp(lists, position.piece_lists, sizeof lists), 0);
       ASSERT_EQ(position.fifty, fifty);
+      ASSERT_EQ(position.ep_square, ep);
+      ASSERT_EQ(position.castling, castling);
+      ASSERT_EQ(position.side, side);
       ASSERT_EQ(position.undo_top->move.score, score);
       ASSERT_EQ(position.undo_root, position.undo_top);
       if (used != used_before) {

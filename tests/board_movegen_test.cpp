@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "board/consistency.h"
 #include "board_helpers.h"
 #include "search/attack.h"
 
@@ -168,21 +169,14 @@ void for_each_test_position(int depth, const std::function<void()>& visit) {
     }
 }
 
-float table_sum(const Position& pos) {
-  float sum = 0;
-  for (int s = 0; s < 128; ++s)
-    if (on_board(s)) sum += pos.pst[piece_on(pos, s) + 6][s];
-  return sum;
-}
-
 TEST_F(Generator, ScoresAreTheRunningScorePlusTheChangeOfTheTableSum) {
   int checked = 0;
   for_each_test_position(1, [&] {
     const float running = position.undo_top->move.score;
-    const float before = table_sum(position);
+    const float before = pst_sum(position);
     for (const Move& m : moves_of(position)) {
       make_move(position, m);
-      const float expected = running + (table_sum(position) - before);
+      const float expected = running + (pst_sum(position) - before);
       EXPECT_EQ(m.score, expected) << text(m);
       EXPECT_EQ(position.undo_top->move.score, m.score);
       unmake_move(position);

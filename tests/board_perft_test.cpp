@@ -4,7 +4,6 @@
 // node; and the perft and divide console commands.
 #include <algorithm>
 #include <cstring>
-#include <regex>
 #include <sstream>
 
 #include "board/consistency.h"
@@ -18,18 +17,32 @@ namespace {
 // Depths up to these leaf counts run in the unit tests; deeper ones are the
 // benchmark's (benchmarks/perft_bench.cpp).
 constexpr unsigned long long FAST_LIMIT = 250000;
-constexpr unsigned long long CHECKED_LIMIT = 12000;
+constexpr unsigned long long CHECKED_LIMIT = 40000;
+// Deeper counts worth their time: on line 12 a rook taken on its corner is
+// replaced by another rook two plies later, so a forgotten right shows only
+// at depth 4.
+constexpr struct { int line, depth; } DEEPER[] = {{12, 4}};
 
 std::vector<PerftCase> perft_cases() { return read_perft_file(VELTO_TEST_DATA "/perft.epd"); }
 
-std::vector<std::pair<std::string, PerftCase>> cases_and_twins() {
-  std::vector<std::pair<std::string, PerftCase>> out;
+struct NamedCase {
+  std::string name;
+  PerftCase perft;
+  size_t deepest;  // depth run by the fast test
+};
+
+std::vector<NamedCase> cases_and_twins() {
+  std::vector<NamedCase> out;
   int line = 0;
   for (const PerftCase& c : perft_cases()) {
     ++line;
-    out.emplace_back("line " + std::to_string(line), c);
-    out.emplace_back("mirror of line " + std::to_string(line),
-                     PerftCase{mirror_fen(c.fen), c.counts});
+    size_t deepest = 0;
+    while (deepest < c.counts.size() && c.counts[deepest] <= FAST_LIMIT) ++deepest;
+    for (const auto& extra : DEEPER)
+      if (extra.line == line) deepest = std::max(deepest, static_cast<size_t>(extra.depth));
+    out.push_back({"line " + std::to_string(line), c, deepest});
+    out.push_back({"mirror of line " + std::to_string(line),
+                   PerftCase{mirror_fen(c.fen), c.counts}, deepest});
   }
   return out;
 }
@@ -38,17 +51,19 @@ std::vector<std::pair<std::string, PerftCase>> cases_and_twins() {
 // capture and its undo move the captured piece to the end of its list).
 struct Snapshot {
   Cell board[BOARD_CELLS];
-  std::vector<std::vector<int>> lists;
+  PieceList lists[13];  // squares sorted
   uint64_t keys[4];
   int phase, ep, castling, fifty, side;
   const UndoEntry* top;
 
   explicit Snapshot(const Position& pos) {
     std::memcpy(board, pos.board, sizeof board);
-    for (const PieceList& l : pos.piece_lists) {
-      std::vector<int> s(l.squares, l.squares + l.count);
-      std::sort(s.begin(), s.end());
-      lists.push_back(s);
+    std::memset(lists, 0, sizeof lists);
+    for (int t = 0; t < 13; ++t) {
+      lists[t].count = pos.piece_lists[t].count;
+      std::copy(pos.piece_lists[t].squares, pos.piece_lists[t].squares + lists[t].count,
+                lists[t].squares);
+      std::sort(lists[t].squares, lists[t].squares + lists[t].count);
     }
     std::memcpy(keys, pos.keys, sizeof keys);
     phase = pos.phase;
@@ -59,7 +74,8 @@ struct Snapshot {
     top = pos.undo_top;
   }
   bool operator==(const Snapshot& o) const {
-    return std::memcmp(board, o.board, sizeof board) == 0 && lists == o.lists &&
+    return std::memcmp(board, o.board, sizeof board) == 0 &&
+           std::memcmp(lists, o.lists, sizeof lists) == 0 &&
            std::memcmp(keys, o.keys, sizeof keys) == 0 && phase == o.phase && ep == o.ep &&
            castling == o.castling && fifty == o.fifty && side == o.side && top == o.top;
   }
@@ -75,8 +91,11 @@ uint64_t checked_perft(Position& pos, int depth, std::string& fault) {
   }
   if (depth == 0) return 1;
   uint64_t leaves = 0;
-  for (const Move& m : moves_of(pos)) {
-    const Snapshot before(pos);
+  Move list[MAX_MOVES];
+  const Move* end = generate_moves(pos, list);
+  const Snapshot before(pos);
+  for (const Move* it = list; it < end; ++it) {
+    const Move& m = *it;
     make_move(pos, m);
     if (!king_attacked(pos, pos.side)) {
       pos.side = -pos.side;
@@ -115,9 +134,9 @@ TEST_F(Perft, ReferenceFileIsRead) {
 }
 
 TEST_F(Perft, CountsOfEveryPositionAndItsMirror) {
-  for (const auto& [name, c] : cases_and_twins()) {
+  for (const auto& [name, c, deepest] : cases_and_twins()) {
     ASSERT_EQ(set_fen(c.fen.c_str()), 0) << name << ": " << c.fen;
-    for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= FAST_LIMIT; ++d) {
+    for (size_t d = 1; d <= deepest; ++d) {
       const uint64_t n = perft(position, static_cast<int>(d));
       EXPECT_EQ(n, c.counts[d - 1]) << name << " depth " << d << ": " << c.fen << "\n"
                                     << divide_text(static_cast<int>(d));
@@ -127,7 +146,7 @@ TEST_F(Perft, CountsOfEveryPositionAndItsMirror) {
 }
 
 TEST_F(Perft, SearchPathKeepsThePositionConsistent) {
-  for (const auto& [name, c] : cases_and_twins()) {
+  for (const auto& [name, c, deepest] : cases_and_twins()) {
     ASSERT_EQ(set_fen(c.fen.c_str()), 0) << name;
     for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= CHECKED_LIMIT; ++d) {
       std::string fault;
@@ -148,12 +167,27 @@ std::string run(void (*command)(char**), std::vector<const char*> words) {
 
 TEST_F(Perft, CommandPrintsCountTimeAndRate) {
   set_fen(START);
-  const std::string out = run(perft_command, {"3"});
-  EXPECT_TRUE(std::regex_match(
-      out, std::regex(R"(perft 3: 8902 nodes in \d+\.\d{3} s \(\d+\.\d{2} M nodes/s\)\n)")))
-      << out;
-  EXPECT_TRUE(std::regex_match(run(perft_command, {"0"}),
-                               std::regex(R"(perft 0: 1 nodes in .*\n)")));
+  for (const auto& [depth, nodes] : {std::pair{"3", 8902ull}, std::pair{"0", 1ull}}) {
+    const std::string out = run(perft_command, {depth});
+    int d = -1, used = 0;
+    unsigned long long n = 0;
+    double seconds = -1, rate = -1;
+    char end = 0;
+    ASSERT_EQ(std::sscanf(out.c_str(), "perft %d: %llu nodes in %lf s (%lf M nodes/s)%c%n", &d,
+                          &n, &seconds, &rate, &end, &used),
+              5)
+        << out;
+    EXPECT_EQ(d, std::atoi(depth));
+    EXPECT_EQ(n, nodes);
+    EXPECT_EQ(end, '\n');
+    EXPECT_EQ(static_cast<size_t>(used), out.size());
+    EXPECT_GE(seconds, 0.0);
+    EXPECT_GE(rate, 0.0);
+    // Three decimals of seconds, two of the rate.
+    const size_t s_dot = out.find('.'), r_dot = out.find('.', s_dot + 1);
+    EXPECT_EQ(out.substr(s_dot + 4, 3), " s ") << out;
+    EXPECT_EQ(out.substr(r_dot + 3, 3), " M ") << out;
+  }
 }
 
 TEST_F(Perft, DivideListsLegalMovesInGenerationOrder) {
@@ -173,6 +207,8 @@ TEST_F(Perft, CommandsRefuseBadDepthsAndLeaveThePositionAlone) {
   set_fen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
   play("e1g1");  // one game move on the stack
   const Snapshot before(position);
+  PieceList lists[13];
+  std::memcpy(lists, position.piece_lists, sizeof lists);
   const Move* end_before = root_moves_end;
   struct Bad {
     void (*command)(char**);
@@ -191,6 +227,8 @@ TEST_F(Perft, CommandsRefuseBadDepthsAndLeaveThePositionAlone) {
   run(perft_command, {"3"});
   run(divide_command, {"2"});
   EXPECT_TRUE(Snapshot(position) == before);
+  // List order too: it decides the order of the moves generated next.
+  EXPECT_EQ(std::memcmp(lists, position.piece_lists, sizeof lists), 0);
   EXPECT_EQ(root_moves_end, end_before);
 }
 

@@ -70,12 +70,14 @@ const char* position_fault(const Position& pos) {
   return nullptr;
 }
 
-float score_offset(const Position& pos) {
-  float sum = 0.0f;
+float pst_sum(const Position& pos) {
+  float sum = 0;
   for (int s = 0; s < 128; ++s)
     if (on_board(s)) sum += pos.pst[piece_on(pos, s) + 6][s];
-  return pos.undo_top->move.score - sum;
+  return sum;
 }
+
+float score_offset(const Position& pos) { return pos.undo_top->move.score - pst_sum(pos); }
 
 const char* line_fault(const Position& pos, float root_offset) {
   if (const char* fault = position_fault(pos)) return fault;

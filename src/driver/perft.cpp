@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/attack_scan.h"
 #include "board/movegen.h"
@@ -125,6 +126,16 @@ void coordinate_text(const Move& m, char* text) {
   text[n] = '\0';
 }
 
+// Captures undone inside the tree move pieces to the end of their lists,
+// and list order decides the generators' move order: the commands put the
+// game position's lists back as they were.
+struct SavedLists {
+  Position& pos;
+  PieceList lists[13];
+  explicit SavedLists(Position& p) : pos(p) { std::memcpy(lists, p.piece_lists, sizeof lists); }
+  ~SavedLists() { std::memcpy(pos.piece_lists, lists, sizeof lists); }
+};
+
 double seconds_since(int64_t start) {
   return static_cast<double>(static_cast<uint64_t>(now_us() - start)) / 1e6;
 }
@@ -141,6 +152,7 @@ void perft_command(char** args) {
     std::printf("perft: the side not to move is in check\n");
     return;
   }
+  const SavedLists saved(position);
   const int64_t start = now_us();
   const uint64_t nodes = perft(position, depth);
   const double seconds = seconds_since(start);
@@ -159,6 +171,7 @@ void divide_command(char** args) {
     std::printf("divide: the side not to move is in check\n");
     return;
   }
+  const SavedLists saved(position);
   Move moves[MAX_MOVES];
   const Move* end = generate_moves(position, moves);
   uint64_t total = 0;
