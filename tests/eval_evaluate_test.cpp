@@ -45,7 +45,10 @@ TEST_F(Evaluate, PawnStructure) {
       {"4k3/8/8/1p6/2P5/8/1P6/4K3 w - -", 27, "white candidate on rank 4"},
       {"4k3/1p6/8/2p5/1P6/8/8/4K3 w - -", -18, "black candidate on rank 5: index 4"},
       {"4k3/8/8/2p5/1p6/1P6/8/4K3 w - -", -10, "blocked pair supports a black candidate"},
+      {"4k3/8/8/2p5/3p4/3P4/8/4K3 w - -", -10, "the same with the pair on the other side"},
       {"4k3/8/1p6/1P6/2P5/8/8/4K3 w - -", -8, "blocked pair does not support White's"},
+      {"4k3/8/8/3p4/2P5/8/3P4/4K3 w - -", 27, "white candidate supported from the d-file"},
+      {"4k3/8/3p4/3P4/2P5/8/8/4K3 w - -", -8, "blocked pair on the d-file: no support"},
       {"4k3/pppppppp/8/8/8/8/8/4K3 w - -", -184, "eight black pawns credit White"},
       {"4k3/8/8/8/8/8/PPPPPPPP/4K3 w - -", 200, "eight white pawns"},
       {START_POSITION, 8, "both sides have eight"},
@@ -78,6 +81,7 @@ TEST_F(Evaluate, KingShelter) {
       {"6k1/8/8/8/8/8/P7/R1K5 w - -", -112, 120},
       {"6k1/8/8/8/8/8/1P6/RK6 w - -", -40, 120},  // pawn not on the a-file
       {"6k1/8/8/8/8/8/3P4/3K4 w - -", -80, 120},  // d-file: no shelter pawns count
+      {"6k1/8/8/8/8/7P/6K1/7R w - -", -100, 120},  // off the back rank: not boxed
       {"r1k5/p7/8/8/8/8/8/6K1 w - -", -120, 112},
       {"6kr/7p/8/8/8/8/8/6K1 w - -", -120, 112},
       {"5kr1/8/6p1/8/8/8/8/6K1 w - -", -100, 132},
@@ -119,6 +123,18 @@ TEST_F(Evaluate, BishopPairAndKingAttack) {
     EXPECT_EQ(attack_entry(-1).bishop_pair, c.black_pair) << c.fen;
     EXPECT_EQ(attack_entry(-1).attack, c.black_attack) << c.fen;
   }
+}
+
+// -93 x 312 / 240 + 48 x 312 / 240 is exactly -58.5; extended precision keeps
+// the half and rounds it to the even -58, where double arrives at -58.500000000000007.
+TEST_F(Evaluate, ExactHalfRoundsToEven) {
+  const float value = fresh_evaluate("6kr/4N1pp/8/8/4b3/4qn2/6PP/6KR w - -");
+  EXPECT_EQ(pawn_entry().structure, 0);
+  EXPECT_EQ(pawn_entry().white_shelter, -12);
+  EXPECT_EQ(pawn_entry().black_shelter, 12);
+  EXPECT_EQ(attack_entry(1).attack, -93);  // knight e7: sum 3
+  EXPECT_EQ(attack_entry(-1).attack, 48);  // queen e3, knight f3, bishop e4: 5 + 3 + 4
+  EXPECT_EQ(value, -58.0f / 64);
 }
 
 TEST_F(Evaluate, ZeroPawnKeyReadsTheNeverWrittenEntry) {

@@ -1,4 +1,8 @@
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -50,6 +54,8 @@ TEST_F(Prepare, NewGameTables) {
   EXPECT_EQ(pst(BISHOP, "c1"), 2.796875f);
   EXPECT_EQ(pst(QUEEN, "d1"), 9.046875f);  // a quarter of the rook ray's G past d2
   EXPECT_EQ(pst(ROOK, "e1"), 5.109375f);
+  EXPECT_EQ(pst(BISHOP, "b5"), 3.21875f);  // G from d7's ray, G / 2 from e8's past d7
+  EXPECT_EQ(pst(BISHOP, "g5"), 3.21875f);  // G from e7's ray, G / 2 from d8's past e7
   EXPECT_EQ(pst(-ROOK, "e8"), -5.109375f);
   for (int t = -6; t <= 6; ++t) {
     for (int s = 0; s < 128; ++s) {
@@ -60,8 +66,17 @@ TEST_F(Prepare, NewGameTables) {
 }
 
 TEST_F(Prepare, EvalCsvHoldsTheTwelveTablesBlackKingFirst) {
+  // Other test programs write "eval.csv" too; read ours in a directory of its own.
+  char dir[] = "/tmp/velto_eval_csv_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char* previous = getcwd(nullptr, 0);
+  ASSERT_EQ(chdir(dir), 0);
   new_game_output();
   const std::vector<std::string> lines = eval_csv_lines();
+  std::remove("eval.csv");
+  EXPECT_EQ(chdir(previous), 0);
+  std::free(previous);
+  rmdir(dir);
   ASSERT_EQ(lines.size(), 96u);
   EXPECT_EQ(lines[0],
             "0.000000 0.000000 0.062500 0.062500 0.062500 0.062500 0.000000 0.000000");
@@ -171,14 +186,20 @@ TEST_F(Prepare, PassedPawnAndOpenFileRookEntries) {
         {ROOK, "d6", 5.203125f},     // open file
         {-ROOK, "e6", -5.421875f},   // half-open file of an isolated pawn
         {-ROOK, "d6", -5.421875f},   // open file
+        {ROOK, "e5", 5.171875f},
         {KNIGHT, "e6", 2.5625f},     // outpost, but blocking
-        {KNIGHT, "e8", 2.296875f}}},
+        {KNIGHT, "e8", 2.296875f},
+        {BISHOP, "e6", 2.6875f},
+        {-BISHOP, "e6", -3.28125f}}},  // blockade
       {"4k3/8/8/8/4p3/8/8/4K3 w - -",
        {{-ROOK, "e8", -5.171875f},
         {-ROOK, "e3", -4.703125f},
         {ROOK, "e3", 5.421875f},
         {ROOK, "d3", 5.421875f},
-        {-KNIGHT, "e3", -2.5625f}}},
+        {ROOK, "e4", 5.421875f},
+        {-KNIGHT, "e3", -2.5625f},
+        {-BISHOP, "e3", -2.6875f},
+        {BISHOP, "e3", 3.28125f}}},
   };
   for (const Case& c : cases) {
     set_up(c.fen);
@@ -235,6 +256,25 @@ TEST_F(Prepare, RunningScoreIsTheTableSumPlusTheBalanceOffset) {
   }
   set_up(START_POSITION);
   EXPECT_EQ(running_score(), 0.0f);
+}
+
+// The generators price every move from these tables: the running score of
+// the position after it.
+TEST_F(Prepare, RootMovesCarryTheRunningScoreAfterThem) {
+  for (const char* fen : {START_POSITION, "4k3/8/8/3p4/4P3/8/8/4K3 w - -",
+                          "r3k3/8/8/8/8/8/8/R3K3 b - -"}) {
+    set_up(fen);
+    ASSERT_GT(root_moves_end - root_moves, 0) << fen;
+    for (const Move* m = root_moves; m != root_moves_end; ++m) {
+      if (m->kind != KIND_PLAIN && m->kind != KIND_DOUBLE_STEP && m->kind != KIND_ROOK_RIGHTS &&
+          m->kind != KIND_KING_RIGHTS)
+        continue;
+      const int captured = piece_on(position, m->to);
+      const float expected = running_score() + position.pst[m->piece + 6][m->to] -
+                             position.pst[m->piece + 6][m->from] - position.pst[captured + 6][m->to];
+      EXPECT_EQ(m->score, expected) << fen << " move " << m->from << "-" << m->to;
+    }
+  }
 }
 
 TEST_F(Prepare, AddRayHalvesBeyondEveryPawn) {

@@ -51,9 +51,6 @@ void count_file_pawns(const Position& pos, FilePawns& fp) {
   }
 }
 
-// More than seven pawns on a file cannot arise in play; keep the index in range.
-int doubled(int count) { return DOUBLED_PENALTY[std::min(count, 7)]; }
-
 int pawn_structure(const Position& pos, const FilePawns& fp) {
   const int wk = king_square(pos, 1), bk = king_square(pos, -1);
   const int wkr = rank_of(wk), wkf = file_of(wk);
@@ -64,7 +61,7 @@ int pawn_structure(const Position& pos, const FilePawns& fp) {
   for (int file = 0; file < 8; ++file) {
     const int f = file + 1;
     if (fp.wcnt[f] > 0) {
-      s += doubled(fp.wcnt[f]);
+      s += DOUBLED_PENALTY[fp.wcnt[f]];
       if (fp.wmin[f - 1] > fp.wmin[f] && fp.wmin[f + 1] > fp.wmin[f]) {
         s -= WEAK_PAWN;
         if (fp.bcnt[f] == 0) s -= WEAK_PAWN;
@@ -86,7 +83,7 @@ int pawn_structure(const Position& pos, const FilePawns& fp) {
       }
     }
     if (fp.bcnt[f] > 0) {
-      s -= doubled(fp.bcnt[f]);
+      s -= DOUBLED_PENALTY[fp.bcnt[f]];
       if (fp.bmax[f - 1] < fp.bmax[f] && fp.bmax[f + 1] < fp.bmax[f]) {
         s += WEAK_PAWN;
         if (fp.wcnt[f] == 0) s += WEAK_PAWN;
@@ -120,8 +117,8 @@ int pawn_structure(const Position& pos, const FilePawns& fp) {
 int king_shelter(const Position& pos, const FilePawns& fp, int colour) {
   const int pawn = colour * PAWN, rook = colour * ROOK;
   const int back = colour > 0 ? 0 : 7;
-  const int *own_count = colour > 0 ? fp.wcnt : fp.bcnt;
-  const int *enemy_count = colour > 0 ? fp.bcnt : fp.wcnt;
+  const int* own_count = colour > 0 ? fp.wcnt : fp.bcnt;
+  const int* enemy_count = colour > 0 ? fp.bcnt : fp.wcnt;
   auto pawns_on = [&](int rank, int first_file) {
     int n = 0;
     for (int f = first_file; f < first_file + 3; ++f) n += piece_on(pos, square_of(rank, f)) == pawn;
