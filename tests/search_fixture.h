@@ -1,7 +1,10 @@
 // Engine set-up shared by the search, notation and book tests.
 #pragma once
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,11 +18,24 @@
 #include "search/hash_table.h"
 #include "search/search.h"
 
+// A private working directory for the files the engine writes on its own
+// (the evaluation set-up rewrites "eval.csv" in the working directory), so
+// that test processes running side by side do not share them.
+inline void enter_private_directory() {
+  static char dir[] = "/tmp/velto_search_test_XXXXXX";
+  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) return;
+  std::atexit([] {
+    if (chdir(dir) == 0) std::remove("eval.csv");
+    if (chdir("/") == 0) rmdir(dir);
+  });
+}
+
 // Keys, curves and small tables, once per process; no book, no clock.
 inline void init_engine() {
   static bool done = false;
   if (!done) {
     done = true;
+    enter_private_directory();
     init_keys();
     build_eval_tables();
     allocate_table(main_table, 4u << 20);
@@ -53,7 +69,8 @@ inline void reset_search_state() {
 // are compared as sets of squares: their order may change.
 struct PositionSnapshot {
   Position copy;
-  explicit PositionSnapshot(const Position& pos) : copy(pos) {}
+  long top;  // undo_top as an index (the copied pointer points into the original)
+  explicit PositionSnapshot(const Position& pos) : copy(pos), top(pos.undo_top - pos.undo_stack) {}
 
   static std::vector<int> squares(const PieceList& list) {
     std::vector<int> s(list.squares, list.squares + list.count);
@@ -68,7 +85,7 @@ struct PositionSnapshot {
     for (int t = 0; t < 13; ++t)
       if (squares(copy.piece_lists[t]) != squares(pos.piece_lists[t])) return "piece list " + std::to_string(t - 6);
     if (std::memcmp(copy.repetition, pos.repetition, sizeof pos.repetition) != 0) return "repetition table";
-    if (copy.undo_top - copy.undo_stack != pos.undo_top - pos.undo_stack) return "undo_top";
+    if (top != pos.undo_top - pos.undo_stack) return "undo_top";
     const size_t used = static_cast<size_t>(pos.undo_top - pos.undo_stack + 1) * sizeof(UndoEntry);
     if (std::memcmp(copy.undo_stack, pos.undo_stack, used) != 0) return "undo entries";
     if (copy.fifty != pos.fifty) return "fifty";

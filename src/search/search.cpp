@@ -209,6 +209,10 @@ void search_root(int max_depth) {
     }
   }
 
-  // Step 9.
+  // Step 9.  A stop before any root move of a later iteration was completed
+  // leaves that iteration's starting -512; the last line then shows the
+  // score of the completed iteration that chose best_move instead.
+  if (stop_requested() && iteration_score == -MATE_SCORE && iteration_depth > FIRST_ITERATION_DEPTH)
+    iteration_score = previous_score;
   report_line();
 }

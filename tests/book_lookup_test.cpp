@@ -1,0 +1,227 @@
+// The opening book: loading, lookup by key and the choice at the root.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/movegen.h"
+#include "book/book.h"
+#include "search/attack.h"
+#include "search/counters.h"
+#include "search_fixture.h"
+
+namespace {
+
+const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
+struct Entry {
+  uint64_t key;
+  float value;
+};
+
+// A private directory for the book files of one test.
+std::string temp_dir() {
+  char name[] = "/tmp/velto_book_XXXXXX";
+  const char* made = mkdtemp(name);
+  EXPECT_NE(made, nullptr);
+  return made ? made : "/tmp";
+}
+
+void put_u32(std::string& out, uint32_t v) {
+  for (int k = 0; k < 4; ++k) out += static_cast<char>((v >> (8 * k)) & 0xff);
+}
+
+// Sorted 16-byte little-endian records, plus any extra bytes.
+void write_book(const std::string& path, std::vector<Entry> entries, const std::string& extra = "") {
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  std::string bytes;
+  for (const Entry& e : entries) {
+    put_u32(bytes, static_cast<uint32_t>(e.key));
+    put_u32(bytes, static_cast<uint32_t>(e.key >> 32));
+    uint32_t bits;
+    std::memcpy(&bits, &e.value, 4);
+    put_u32(bytes, bits);
+    put_u32(bytes, 0);
+  }
+  bytes += extra;
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// The book key of a move (coordinates) made in the current position.
+uint64_t key_after(const char* text) {
+  Move m;
+  EXPECT_EQ(parse_move(text, &m, root_moves, root_moves_end), 1) << text;
+  make_move(position, m);
+  const uint64_t key = book_key(position, position.side);
+  unmake_move(position);
+  return key;
+}
+
+std::string coordinate(const Move& m) {
+  std::string s;
+  s += static_cast<char>('a' + file_of(m.from));
+  s += static_cast<char>('1' + rank_of(m.from));
+  s += static_cast<char>('a' + file_of(m.to));
+  s += static_cast<char>('1' + rank_of(m.to));
+  return s;
+}
+
+// Moves chosen by the root over many searches of the current position.
+std::set<std::string> chosen_moves(int searches) {
+  std::set<std::string> seen;
+  book_disabled = false;
+  for (int k = 0; k < searches; ++k) {
+    search_root(4 * ONE_PLY);
+    seen.insert(coordinate(best_move));
+  }
+  book_disabled = true;
+  return seen;
+}
+
+class Book : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_engine();
+    dir = temp_dir();
+    ASSERT_EQ(set_fen(START), 0);
+  }
+  void TearDown() override {
+    load_book_file("");  // back to an empty book
+    std::system(("rm -rf " + dir).c_str());
+  }
+  std::string path(const char* name) const { return dir + "/" + name; }
+  std::string dir;
+};
+
+TEST_F(Book, OneRecordGivesExactlyThatMoveWithItsValue) {
+  write_book(path("one.bin"), {{key_after("e2e4"), 0.3f}});
+  load_book_file(path("one.bin").c_str());
+  ASSERT_EQ(book_count, 1u);
+  Move list[MAX_MOVES];
+  Move* end = book_moves(position, list);
+  ASSERT_EQ(end - list, 1);
+  EXPECT_EQ(coordinate(list[0]), "e2e4");
+  EXPECT_EQ(list[0].score, 0.3f);
+  // The same position reached by the other colour has another key.
+  ASSERT_EQ(set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"), 0);
+  EXPECT_EQ(book_moves(position, list), list);
+}
+
+TEST_F(Book, TheChoiceTakesMovesWithinTheMarginOnly) {
+  struct MarginCase {
+    float e4, d4;
+    std::set<std::string> expected;
+  };
+  const MarginCase cases[] = {
+      {0.5f, 0.25f, {"e2e4", "d2d4"}},  // 0.25 is not below 0.5 - 0.25
+      {0.5f, 0.125f, {"e2e4"}},
+      {-1.0f, 2.0f, {"d2d4"}},
+  };
+  for (const MarginCase& c : cases) {
+    write_book(path("two.bin"), {{key_after("e2e4"), c.e4}, {key_after("d2d4"), c.d4}});
+    load_book_file(path("two.bin").c_str());
+    EXPECT_EQ(chosen_moves(200), c.expected) << c.e4 << " " << c.d4;
+    // A book move is played without searching.
+    EXPECT_EQ(nodes_made + qnodes_made + moves_generated + captures_generated, 0u);
+  }
+}
+
+TEST_F(Book, OnlyCompleteRecordsAreRead) {
+  const uint64_t e4 = key_after("e2e4");
+  write_book(path("short.bin"), {{e4, 0.5f}, {key_after("d2d4"), 0.25f}}, std::string(15, '\xff'));
+  load_book_file(path("short.bin").c_str());
+  EXPECT_EQ(book_count, 2u);
+  Move list[MAX_MOVES];
+  EXPECT_EQ(book_moves(position, list) - list, 2);
+}
+
+TEST_F(Book, RecordsWithoutAFiniteValueAreIgnored) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  write_book(path("nan.bin"), {{key_after("e2e4"), nan}, {key_after("g1f3"), inf}, {key_after("d2d4"), 0.0f}});
+  load_book_file(path("nan.bin").c_str());
+  EXPECT_EQ(chosen_moves(50), std::set<std::string>{"d2d4"});
+  // With nothing but a NaN record the position is searched instead.
+  write_book(path("nan_only.bin"), {{key_after("e2e4"), nan}});
+  load_book_file(path("nan_only.bin").c_str());
+  book_disabled = false;
+  search_root(3 * ONE_PLY);
+  book_disabled = true;
+  EXPECT_GT(nodes_made, 0u);
+  EXPECT_FALSE(is_null(best_move));
+}
+
+TEST_F(Book, AMoveThatLeavesTheKingAttackedIsNeverPlayed) {
+  // The bishop on e2 is pinned by the rook on e8.
+  ASSERT_EQ(set_fen("4r1k1/8/8/8/8/8/4B3/4K3 w - -"), 0);
+  write_book(path("pin.bin"), {{key_after("e2d3"), 1.0f}, {key_after("e1d1"), 0.0f}});
+  load_book_file(path("pin.bin").c_str());
+  Move list[MAX_MOVES];
+  EXPECT_EQ(book_moves(position, list) - list, 2);  // the lookup itself tests no legality
+  EXPECT_EQ(chosen_moves(50), std::set<std::string>{"e1d1"});
+  // With only the illegal move in the book the position is searched.
+  write_book(path("pin_only.bin"), {{key_after("e2d3"), 1.0f}});
+  load_book_file(path("pin_only.bin").c_str());
+  const std::set<std::string> searched = chosen_moves(1);
+  EXPECT_EQ(searched.count("e2d3"), 0u);
+  EXPECT_GT(nodes_made, 0u);
+}
+
+TEST_F(Book, EmptyMissingAndRandomBooksAreSafe) {
+  Move list[MAX_MOVES];
+  load_book_file(path("missing.bin").c_str());
+  EXPECT_EQ(book_count, 0u);
+  EXPECT_EQ(book_moves(position, list), list);
+  write_book(path("empty.bin"), {});
+  load_book_file(path("empty.bin").c_str());
+  EXPECT_EQ(book_count, 0u);
+  EXPECT_EQ(book_moves(position, list), list);
+  EXPECT_EQ(chosen_moves(1).size(), 1u);
+
+  // Random bytes: unsorted records, any values, a short tail.
+  std::mt19937 random(11);
+  std::string bytes;
+  for (int k = 0; k < 16 * 4000 + 7; ++k) bytes += static_cast<char>(random() & 0xff);
+  FILE* f = std::fopen(path("random.bin").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  load_book_file(path("random.bin").c_str());
+  EXPECT_EQ(book_count, 4000u);
+  for (const char* fen : {START, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "4k3/8/8/8/8/8/8/4K3 b - -"}) {
+    ASSERT_EQ(set_fen(fen), 0);
+    const Move* end = book_moves(position, list);
+    EXPECT_LE(end - list, root_moves_end - root_moves);
+    const std::set<std::string> played = chosen_moves(3);
+    for (const std::string& m : played) {
+      Move legal;
+      EXPECT_EQ(parse_move(m.c_str(), &legal, root_moves, root_moves_end), 1) << m;
+    }
+  }
+}
+
+// The only test here that uses "openings.bin" in the working directory.
+TEST_F(Book, TheBookFileIsReadOnlyOnce) {
+  char old_dir[4096];
+  ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  write_book("openings.bin", {{key_after("e2e4"), 0.3f}});
+  load_book();
+  EXPECT_EQ(book_count, 1u);
+  write_book("openings.bin", {{key_after("e2e4"), 0.3f}, {key_after("d2d4"), 0.3f}});
+  load_book();
+  EXPECT_EQ(book_count, 1u);
+  ASSERT_EQ(chdir(old_dir), 0);
+}
+
+}  // namespace

@@ -1,0 +1,246 @@
+// The search leaves the game position as it found it, stops when told to,
+// and follows its draw and time rules.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "board/movegen.h"
+#include "search/attack.h"
+#include "search/counters.h"
+#include "search/sort.h"
+#include "search_fixture.h"
+
+namespace {
+
+bool is_legal_root_move(const Move& m) {
+  for (Move* r = root_moves; r != root_moves_end; ++r) {
+    if (r->from != m.from || r->to != m.to || r->kind != m.kind) continue;
+    make_move(position, *r);
+    const bool legal = !king_attacked(position, position.side);
+    unmake_move(position);
+    return legal;
+  }
+  return false;
+}
+
+struct GameCase {
+  const char* fen;
+  const char* game;  // game moves, so that history and repetition slots exist
+};
+
+// Castling rights, en passant, promotions and a game history.
+const GameCase GAMES[] = {
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6"},
+    {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", "a2a4"},
+    {"8/2P3k1/8/3pP3/8/8/5p2/4K3 w - d5", ""},
+    {"r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -", "c4d5 e6d5 f1d3"},
+};
+
+TEST(SearchLeavesPosition, UnchangedAfterACompleteSearch) {
+  init_engine();
+  for (const GameCase& c : GAMES) {
+    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(play_line(c.game));
+    const PositionSnapshot before(position);
+    search_root(4 * ONE_PLY);
+    EXPECT_EQ(before.difference(position), "") << c.fen;
+    EXPECT_TRUE(is_legal_root_move(best_move)) << c.fen;
+  }
+}
+
+TEST(ThreadStop, LeavesThePositionUnchangedAndAMoveToPlay) {
+  init_engine();
+  for (const GameCase& c : GAMES) {
+    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(play_line(c.game));
+    const PositionSnapshot before(position);
+    stop_search.store(false);
+    std::thread stopper([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      stop_search.store(true);
+    });
+    search_root(GAME_DEPTH_LIMIT);
+    stopper.join();
+    EXPECT_EQ(before.difference(position), "") << c.fen;
+    EXPECT_TRUE(is_legal_root_move(best_move)) << c.fen;
+    stop_search.store(false);
+  }
+}
+
+TEST(SearchLeavesPosition, UnchangedAfterTheHardTimeLimit) {
+  init_engine();
+  time_grace.store(0);
+  time_max.store(20000);  // 20 ms
+  for (const GameCase& c : GAMES) {
+    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(play_line(c.game));
+    const PositionSnapshot before(position);
+    stop_search.store(false);
+    search_root(GAME_DEPTH_LIMIT);
+    EXPECT_TRUE(stop_search.load()) << c.fen;
+    EXPECT_LT(iteration_depth, GAME_DEPTH_LIMIT);
+    // The last line shows a real score even when the stop came before the
+    // running iteration completed a root move.
+    if (iteration_depth > 2 * ONE_PLY) {
+      EXPECT_GT(iteration_score, -MATE_THRESHOLD) << c.fen;
+    }
+    EXPECT_EQ(before.difference(position), "") << c.fen;
+    EXPECT_TRUE(is_legal_root_move(best_move)) << c.fen;
+  }
+  init_engine();
+}
+
+TEST(SearchDriver, AStopDuringTheFirstRootMoveStillGivesALegalMove) {
+  init_engine();
+  // The first generated and sorted moves are illegal here (the king is in
+  // check); the move must be a legal one.
+  ASSERT_EQ(set_fen("4k3/8/8/8/8/8/8/R3K2r w - -"), 0);
+  stop_search.store(true);
+  search_root(GAME_DEPTH_LIMIT);
+  EXPECT_TRUE(is_legal_root_move(best_move));
+  EXPECT_EQ(iteration_depth, 2 * ONE_PLY);
+  init_engine();
+}
+
+TEST(SearchDriver, PlannedTimeStopsAfterASecondRootMoveUnlessTheScoreFalls) {
+  init_engine();
+  const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -";
+  time_grace.store(0);
+  time_target.store(1);
+  ASSERT_EQ(set_fen(fen), 0);
+  previous_score = -100.0f;
+  search_root(6 * ONE_PLY);
+  EXPECT_TRUE(stop_search.load());
+  EXPECT_EQ(iteration_depth, 2 * ONE_PLY);
+  EXPECT_EQ(root_move_index, 1);  // stopped right after the second move
+  // A root score 0.25 or more below the last iteration's suspends the stop
+  // for that iteration.
+  stop_search.store(false);
+  ASSERT_EQ(set_fen(fen), 0);
+  previous_score = 100.0f;
+  search_root(6 * ONE_PLY);
+  EXPECT_EQ(iteration_depth, 3 * ONE_PLY);
+  init_engine();
+}
+
+TEST(SearchDriver, SolutionTimingAndItsStop) {
+  init_engine();
+  ASSERT_EQ(set_fen("6k1/5ppp/8/8/8/8/8/R5K1 w - -"), 0);
+  Move mate;
+  ASSERT_EQ(parse_move("a1a8", &mate, root_moves, root_moves_end), 1);
+  solution_moves[0] = Move{};
+  solution_moves[1] = mate;
+  solution_count = 2;
+  search_root(4 * ONE_PLY);
+  EXPECT_GT(solution_time, 0);
+  EXPECT_GT(solution_nodes, 0u);
+  // Found more than half of time_max (less the grace) after the start: stop.
+  ASSERT_EQ(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"), 0);
+  search_root(3 * ONE_PLY);
+  solution_moves[0] = best_move;
+  solution_count = 1;
+  time_max.store(10000000);
+  time_grace.store(6000000);  // hard limit 16 s away; the solution rule fires
+  stop_search.store(false);
+  reset_search_state();
+  ASSERT_EQ(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"), 0);
+  search_root(GAME_DEPTH_LIMIT);
+  EXPECT_TRUE(stop_search.load());
+  EXPECT_LT(iteration_depth, 8 * ONE_PLY);
+  init_engine();
+}
+
+// alpha_beta on the game position, prepared as search_root prepares it.
+float search_node(float alpha, float beta, int depth) {
+  position.undo_limit = position.undo_top + 64;
+  position.check_stamp[0] = position.check_stamp[1] = 1;
+  clear_main_table();
+  return alpha_beta(position, NULL_REDUCTION, 1, alpha, beta, depth);
+}
+
+TEST(AlphaBeta, DrawRules) {
+  struct DrawCase {
+    const char* fen;
+    int fifty;
+    bool in_history;
+    bool draw;
+  };
+  const char* queen_up = "4k3/8/8/8/8/8/3QP3/4K3 w - -";  // a pawn move resets the counter
+  const DrawCase cases[] = {
+      {queen_up, 0, false, false},
+      {queen_up, 99, false, false},
+      {queen_up, 100, false, true},  // the draw value from a counter of 100 on
+      {queen_up, 101, false, true},
+      {queen_up, 0, true, true},  // occurred once before: a draw already
+      {"4k3/8/8/8/8/8/8/4K3 w - -", 0, false, true},
+  };
+  init_engine();
+  for (const DrawCase& c : cases) {
+    ASSERT_EQ(set_fen(c.fen), 0);
+    position.fifty = c.fifty;
+    if (c.in_history) repetition_insert(position);
+    const float v = search_node(-ROOT_BOUND, ROOT_BOUND, 3 * ONE_PLY);
+    if (c.draw)
+      EXPECT_EQ(v, DRAW_SCORE) << c.fen << " fifty " << c.fifty;
+    else
+      EXPECT_GT(v, 5.0f) << c.fen << " fifty " << c.fifty;
+    if (c.in_history) repetition_remove(position);
+  }
+}
+
+TEST(AlphaBeta, MateAndStalemateAreStoredAsTerminalExactEntries) {
+  init_engine();
+  struct TerminalCase {
+    const char* fen;
+    float value;
+  };
+  const TerminalCase cases[] = {
+      {"k7/1Q6/1K6/8/8/8/8/8 b - -", -MATE_SCORE},
+      {"k7/2Q5/1K6/8/8/8/8/8 b - -", DRAW_SCORE},
+  };
+  for (const TerminalCase& c : cases) {
+    ASSERT_EQ(set_fen(c.fen), 0);
+    EXPECT_EQ(search_node(-ROOT_BOUND, ROOT_BOUND, 2 * ONE_PLY), c.value);
+    const HashEntry* e = probe_entry(position);
+    ASSERT_NE(e, nullptr);
+    EXPECT_TRUE(e->from & 128);                    // terminal
+    EXPECT_EQ((e->flags >> 4) & 3, BOUND_EXACT);  // exact
+    EXPECT_EQ(e->score, static_cast<int>(c.value * 64));
+  }
+}
+
+TEST(AlphaBeta, AStopDuringTheFirstMoveReturnsMinusMateAndStoresNothing) {
+  init_engine();
+  ASSERT_EQ(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"), 0);
+  stop_search.store(true);
+  EXPECT_EQ(search_node(-ROOT_BOUND, ROOT_BOUND, 4 * ONE_PLY), -MATE_SCORE);
+  EXPECT_EQ(probe_entry(position), nullptr);
+  stop_search.store(false);
+}
+
+TEST(Quiesce, StandPatAndAlphaBounds) {
+  init_engine();
+  // No captures for White.
+  ASSERT_EQ(set_fen("4k3/8/8/8/8/8/4P3/4K3 w - -"), 0);
+  position.undo_limit = position.undo_top + 64;
+  captures_generated = 0;
+  const float stand = quiesce(position, -ROOT_BOUND, ROOT_BOUND);
+  EXPECT_EQ(quiesce(position, stand + 3.0f, ROOT_BOUND), stand + 3.0f);  // alpha exactly
+  EXPECT_EQ(quiesce(position, -ROOT_BOUND, stand), stand);                // beta at stand pat
+  // A hanging queen: beta at or below stand pat returns before generating.
+  ASSERT_EQ(set_fen("4k3/8/8/3q4/8/8/8/3RK3 w - -"), 0);
+  position.undo_limit = position.undo_top + 64;
+  const float low = quiesce(position, -ROOT_BOUND, -ROOT_BOUND + 1.0f);
+  EXPECT_EQ(captures_generated, 0u);
+  EXPECT_LT(low, -1.0f);
+  EXPECT_GT(quiesce(position, -ROOT_BOUND, ROOT_BOUND), 1.0f);  // Rxd5 wins the queen
+  EXPECT_GT(captures_generated, 0u);
+  // At the ply limit nothing is searched.
+  position.undo_limit = position.undo_top;
+  EXPECT_LT(quiesce(position, -ROOT_BOUND, ROOT_BOUND), -1.0f);
+}
+
+}  // namespace
