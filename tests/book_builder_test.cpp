@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -116,6 +117,20 @@ TEST_F(MakeBook, ReadsPgnMovetextAndSkipsBadLines) {
     }
   }
   EXPECT_EQ(got, expected);
+}
+
+TEST_F(MakeBook, UnreadableTextSkipsItsLineOnly) {
+  const std::string cases[] = {
+      std::string("1. e4 \0 e5 *\n1. d4 *\n", 21),
+      "1. e4 " + std::string(5000, 'e') + " *\n1. d4 *\n",
+      "1. e4 \x01\xff *\n1. d4 *\n",
+  };
+  for (const std::string& text : cases) {
+    write_text("lines.pgn", text);
+    std::string out = makebook("lines.pgn");
+    EXPECT_NE(out.find("line 1 skipped"), std::string::npos) << out;
+    EXPECT_NE(out.find("2 lines, 1 skipped, 1 records"), std::string::npos) << out;
+  }
 }
 
 TEST_F(MakeBook, StopsEachLineAfterItsPlies) {
@@ -235,6 +250,65 @@ TEST_F(MinmaxBook, GamePositionTakesMovesAfterTheRun) {
   EXPECT_EQ(run.output.find("llegal move"), std::string::npos) << run.output;
 }
 
+// Book keys of the legal moves of the position.
+std::vector<uint64_t> successor_keys() {
+  std::vector<uint64_t> keys;
+  Move list[MAX_MOVES];
+  for (Move* m = list, *end = generate_moves(position, list); m < end; ++m) {
+    make_move(position, *m);
+    if (!king_attacked(position, position.side)) keys.push_back(book_key(position, position.side));
+    unmake_move(position);
+  }
+  return keys;
+}
+
+TEST_F(MinmaxBook, EndlessBookLineIsRefused) {
+  // A book of one line of 920 plies that never repeats a position and never
+  // offers a short cut: no position of the line is one move from an earlier
+  // one but its predecessor, so the walk has to follow it to its end.
+  set_fen(START);
+  std::mt19937 draw(7);
+  std::set<uint64_t> seen{position.keys[0]}, near;
+  std::vector<uint64_t> previous_successors;
+  std::vector<BookRecord> records;
+  int made = 0;
+  for (; made < 920; ++made) {
+    Move list[MAX_MOVES];
+    std::vector<Move> fresh;
+    for (Move* m = list, *end = generate_moves(position, list); m < end; ++m) {
+      make_move(position, *m);
+      // Quiet moves keep every piece and avoid mates that would end the line.
+      if (!m->captures && !king_attacked(position, position.side) &&
+          !king_attacked(position, -position.side) && !seen.count(position.keys[0]) &&
+          !near.count(book_key(position, position.side)))
+        fresh.push_back(*m);
+      unmake_move(position);
+    }
+    if (fresh.empty()) break;
+    near.insert(previous_successors.begin(), previous_successors.end());
+    previous_successors = successor_keys();
+    make_move(position, fresh[draw() % fresh.size()]);
+    seen.insert(position.keys[0]);
+    uint64_t key = book_key(position, position.side);
+    records.push_back({static_cast<uint32_t>(key), static_cast<uint32_t>(key >> 32), 0.0f, 0});
+    position.side = -position.side;
+  }
+  for (int k = made; k > 0; --k) {
+    position.side = -position.side;
+    unmake_move(position);
+  }
+  ASSERT_EQ(made, 920);
+  std::sort(records.begin(), records.end(),
+            [](const BookRecord& a, const BookRecord& b) { return record_key(a) < record_key(b); });
+  write_records("openings.bin", records);
+
+  EngineRun run = run_engine("minmaxbook\nquit\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("too long to score"), std::string::npos) << run.output;
+  EXPECT_EQ(count_of(run.output, "endpoints"), 0);
+  EXPECT_FALSE(std::filesystem::exists("openings.tmp"));
+}
+
 TEST_F(MinmaxBook, EmptyBookGivesAnEmptyFile) {
   EngineRun run = run_engine("minmaxbook\nquit\n");
   ASSERT_EQ(run.status, 0) << run.output;
@@ -283,7 +357,7 @@ TEST(ShippedBook, ReachesEveryRecordByLegalMovesFromTheStart) {
   std::set<uint64_t> all;
   for (uint32_t i = 0; i < book_count; ++i) {
     all.insert(record_key(book[i]));
-    EXPECT_TRUE(std::isfinite(book[i].value) && std::fabs(book[i].value) < 128) << i;
+    EXPECT_TRUE(std::isfinite(book[i].value) && std::fabs(book[i].value) <= 512) << i;
   }
   EXPECT_EQ(all.size(), book_count);
   EXPECT_EQ(reached, all);

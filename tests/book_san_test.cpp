@@ -52,6 +52,7 @@ TEST(ParseSan, ReadsLegalMovesOnly) {
       {file_pieces, "Nxd5", "c3", "d5", KIND_PLAIN},
       {file_pieces, "c5", "c4", "c5", KIND_PLAIN},
       {file_pieces, "cc5", nullptr, nullptr, 0},
+      {file_pieces, "xc5", nullptr, nullptr, 0},
       {b_file, "bxc3", "b2", "c3", KIND_PLAIN},
       {b_file, "Bxc3", "d2", "c3", KIND_PLAIN},
       {b_file, "Bc3", "d2", "c3", KIND_PLAIN},

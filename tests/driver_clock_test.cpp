@@ -173,6 +173,31 @@ TEST_F(ClockTest, GuiClockCapsTheHardStop) {
   }
 }
 
+TEST_F(ClockTest, MoveShareOfTheGuiClockByControl) {
+  struct Case {
+    const char* moves;
+    const char* base;
+    const char* increment;
+    uint64_t most;  // microseconds for one move with 30 s on the clock
+  } cases[] = {{"0", "0:30", "0", 30000000 / 40},
+               {"0", "0:30", "2", 30000000 / 20 + 2000000},
+               {"40", "0:30", "0", 30000000 / 20}};
+  for (const Case& c : cases) {
+    run(level_command, {c.moves, c.base, c.increment});
+    run(time_command, {"3000"});
+    clock_side = 0;
+    update_clocks();
+    int64_t now = now_us();
+    EXPECT_LE(hard_stop(), c.most + 1000u) << c.moves << " " << c.base << " " << c.increment;
+    // The input loop stops the search at this moment at the latest.
+    EXPECT_LE(move_deadline, now + static_cast<int64_t>(c.most) + 1000);
+    EXPECT_GT(move_deadline, now);
+  }
+  engine_mode = MODE_FORCE;
+  update_clocks();
+  EXPECT_EQ(move_deadline, 0);
+}
+
 TEST_F(ClockTest, PonderTimeCountsForTheRunningSearch) {
   run(time_command, {"100"});  // 1 s left
   int64_t began = now_us() - 1000000;

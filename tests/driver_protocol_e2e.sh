@@ -101,6 +101,8 @@ check "en passant by GUI" $'setboard rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQK
 check "castling"          $'setboard r3k2r/8/8/8/8/8/8/R3K2R w KQkq -\nforce\ne1g1\ne8c8\n' $'\n'"$force"$'\n\n'
 check "promotion"         $'setboard 8/4P1k1/8/8/8/8/8/4K3 w - -\nforce\ne7e8\ne7e8q\n' \
   $'\n'"$force"$'\n\nillegal move: e7e8\n\n'
+check "search, no move"   $'setboard 7k/6Q1/6K1/8/8/8/8/8 b - -\nsearch 2\nsearch x\n' \
+  $'\n\nsearch found no move\n\n\nusage: search [plies]\n\n'
 check "quit in normal"    $'quit\nping 1\n'          $'\n'
 check "quit after result" $'result 1-0 {x}\nquit\nping 1\n' $'\n\n'
 check "exit leaves force" $'force\nexit\nping 3\nexit\nping 4\n' \
@@ -120,6 +122,12 @@ if [ "$(cat velto0000.log)" != keep ] || [ ! -L velto0001.log ] || ! grep -q 'rn
   echo "FAIL: game log names"; failures=$((failures + 1))
 fi
 rm -f velto*.log
+
+# eval: the first figure is the sum of the other two; nothing changes.
+printf 'eval\nforce\ne2e4\neval\n' | timeout 20 "$velto" > out.txt
+lines=$(grep -E '^eval [-+][0-9]+\.[0-9]{6} positional [-+][0-9]+\.[0-9]{6} running [-+][0-9]+\.[0-9]{6}$' out.txt |
+        awk '{ d = $2 - ($4 + $6); if (d < 0) d = -d; if (d < 0.0000015) n++ } END { print n + 0 }')
+[ "$lines" = 2 ] || { echo "FAIL: eval lines"; cat out.txt; failures=$((failures + 1)); }
 
 # Garbage never crashes the engine, and it still answers afterwards.
 head -c 4000 /dev/urandom | tr -d '\n' > garbage.bin

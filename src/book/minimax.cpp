@@ -28,6 +28,9 @@ constexpr uint32_t SLOT_MASK = MINIMAX_SLOTS - 1;
 // One slot stays empty so that every probe ends.
 constexpr uint32_t TABLE_ROOM = MINIMAX_SLOTS - 1;
 
+// Room the endpoint search needs on the undo stack above the walk.
+constexpr int SEARCH_UNDO_ROOM = 128;
+
 uint32_t table_used = 0;
 uint32_t record_room = 0;
 bool walk_refused = false;
@@ -82,12 +85,12 @@ constexpr size_t TOKEN_SIZE = 64;
 struct PgnReader {
   FILE* file;
   int variation_depth = 0;
+  bool too_long = false;  // the last token was cut to the buffer
 };
 
-// strchr also finds the terminating NUL, so a NUL byte needs its own test:
-// it is no delimiter, else the reader would stop on it for ever.
 bool is_delimiter(int c) {
-  return std::isspace(c) || (c != EOF && c != 0 && std::strchr("{}()[];", c));
+  return c == EOF || std::isspace(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == '[' ||
+         c == ']' || c == ';';
 }
 
 void skip_to(FILE* file, int end) {
@@ -117,7 +120,7 @@ bool is_result(const char* t) {
 
 // The next move text, result or tag section; comments, variations, move
 // numbers and annotation glyphs are skipped.  A text longer than the token
-// buffer is cut to an empty, unreadable token.
+// buffer is cut, and marked too long.
 PgnToken next_token(PgnReader& reader, char* token) {
   for (;;) {
     int c = std::getc(reader.file);
@@ -145,17 +148,19 @@ PgnToken next_token(PgnReader& reader, char* token) {
       reader.variation_depth = 0;
       return PgnToken::Tag;
     }
+    // The first character is no delimiter (those are handled above), so
+    // every token consumes at least one character.
     size_t n = 0;
-    bool too_long = false;
-    while (c != EOF && !is_delimiter(c)) {
+    reader.too_long = false;
+    do {
       if (n + 1 < TOKEN_SIZE) token[n++] = static_cast<char>(c);
-      else too_long = true;
+      else reader.too_long = true;
       c = std::getc(reader.file);
-    }
+    } while (!is_delimiter(c));
     if (c != EOF) std::ungetc(c, reader.file);
-    token[too_long ? 0 : n] = 0;
+    token[n] = 0;
     if (reader.variation_depth > 0 || token[0] == '$') continue;
-    if (!too_long && is_result(token)) return PgnToken::Result;
+    if (!reader.too_long && is_result(token)) return PgnToken::Result;
     // A move number, alone ("12.", "12...") or glued to its move ("12.Nf3").
     size_t digits = 0;
     while (std::isdigit(static_cast<unsigned char>(token[digits]))) ++digits;
@@ -193,14 +198,14 @@ void take_back_line(LineState& line) {
   }
 }
 
-void enter_move(LineState& line, const char* text, int max_plies) {
+void enter_move(LineState& line, const char* text, bool too_long, int max_plies) {
   if (line.failed || line.plies >= max_plies) return;
   Move list[MAX_MOVES];
   Move* end = generate_moves(position, list);
   Move move;
-  if (!parse_san(text, &move, list, end)) {
-    std::printf("line %d skipped: no legal move \"%s\" at ply %d\n", line.number, text,
-                line.plies + 1);
+  if (too_long || !parse_san(text, &move, list, end)) {
+    std::printf("line %d skipped: no legal move \"%s%s\" at ply %d\n", line.number, text,
+                too_long ? "..." : "", line.plies + 1);
     line.failed = true;
     return;
   }
@@ -224,6 +229,13 @@ bool read_plies(char** args, int& plies) {
 
 float minimax_book(BookRecord* out, uint32_t& records, uint32_t& endpoints) {
   load_book();
+  // A book line without end would run the walk off the undo stack.
+  if (position.undo_top - position.undo_stack >= UNDO_ENTRIES - SEARCH_UNDO_ROOM) {
+    std::printf("\nbook line longer than %d plies, too long to score; nothing written\n",
+                UNDO_ENTRIES - SEARCH_UNDO_ROOM);
+    walk_refused = true;
+    return 0;
+  }
   Move list[MAX_MOVES];
   Move* end = book_moves(position, list);
   if (end == list) {
@@ -343,7 +355,7 @@ void makebook_command(char** args) {
     // A tag section after a line's moves starts the next line.
     if (t == PgnToken::Tag && line.open && (line.plies > 0 || line.failed)) finish_line();
     if (!line.open) start_line(line, ++lines);
-    if (t == PgnToken::Move) enter_move(line, token, max_plies);
+    if (t == PgnToken::Move) enter_move(line, token, reader.too_long, max_plies);
     if (t == PgnToken::Result) finish_line();
   }
   finish_line();

@@ -26,6 +26,8 @@ bool gui_time_known = false;
 int64_t gui_time_left = 0;
 int64_t gui_time_stamp = 0;
 int64_t level_increment = 0;
+bool level_sudden_death = false;
+int64_t move_deadline = 0;
 
 namespace {
 
@@ -73,7 +75,7 @@ void limit_hard_stop(int64_t allowed) {
 int64_t gui_margin(int64_t remaining) {
   // Covers the search's reaction to its stop, printing the move and the
   // GUI's reading of it, on a loaded machine.
-  return 50000 + std::clamp<int64_t>(remaining / 20, 0, 1000000);
+  return 100000 + std::clamp<int64_t>(remaining / 10, 0, 1000000);
 }
 
 void reset_clocks() {
@@ -85,20 +87,32 @@ void reset_clocks() {
 }
 
 void cap_budget_by_gui_clock(int64_t search_base) {
+  move_deadline = 0;
   // Force and analysis run no player's clock.
   if (clock_side == 0) return;
   int64_t now = now_us();
+  int64_t end = INT64_MAX;
   if (fixed_move_time > 0) {
     // st: the per-move time is the whole budget.
-    limit_hard_stop(now + fixed_move_time - gui_margin(fixed_move_time) - search_base);
+    end = now + fixed_move_time - gui_margin(fixed_move_time);
   }
-  if (!gui_time_known) return;
-  int64_t remaining = gui_time_left - (now - gui_time_stamp);
-  int64_t usable = remaining - gui_margin(remaining);
-  // Outside st one move never takes more than a twentieth of the clock (plus
-  // the increment), so a sudden-death game never runs the clock down.
-  if (fixed_move_time == 0) usable = std::min(usable, remaining / 20 + level_increment);
-  limit_hard_stop(now + usable - search_base);
+  if (gui_time_known) {
+    int64_t remaining = gui_time_left - (now - gui_time_stamp);
+    int64_t usable = remaining - gui_margin(remaining);
+    // Outside st one move takes at most a share of the clock (plus the
+    // increment): a twentieth, or a fortieth in sudden death, where every
+    // later move must still be paid for from what is left.
+    if (fixed_move_time == 0) {
+      int64_t share = level_sudden_death ? remaining / 40 : remaining / 20 + level_increment;
+      usable = std::min(usable, share);
+    }
+    end = std::min(end, now + usable);
+  }
+  if (end == INT64_MAX) return;
+  limit_hard_stop(end - search_base);
+  // The search counts from its own start, which can come later than the
+  // base on a loaded machine; the input loop stops it at the end anyway.
+  move_deadline = std::max<int64_t>(end, 1);
 }
 
 void update_clocks() { update_clocks_from(now_us()); }
@@ -159,6 +173,7 @@ void level_command(char** args) {
   level_increment = 0;
   if (args[2] != nullptr && read_integer(args[2], increment) && increment > 0)
     level_increment = increment * 1000000;
+  level_sudden_death = moves == 0 && level_increment == 0;
   fixed_move_time = 0;
   reset_clocks();
 }

@@ -25,6 +25,12 @@ extern int64_t gui_time_stamp;
 // Increment per move of the last level command (microseconds); used only to
 // bound the budget by the GUI's clock.
 extern int64_t level_increment;
+// The last level command gave neither moves per period nor an increment.
+extern bool level_sudden_death;
+
+// now_us by which the running search must end so that the engine's move
+// reaches the GUI in time; 0 when no clock of the GUI bounds it.
+extern int64_t move_deadline;
 
 // Budget when the engine's clock reads zero or less.
 constexpr uint64_t MIN_TIME_TARGET = 10000;

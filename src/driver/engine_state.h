@@ -10,6 +10,10 @@
 
 #include "board/position.h"
 
+// Version and build texts of the banner and the protocol's myname feature.
+constexpr const char* VELTO_VERSION = "0.4.9 QM";
+constexpr const char* VELTO_BUILD = "[15-01-10]";
+
 constexpr int MODE_FORCE = 0;
 constexpr int MODE_ANALYZE = 1;
 constexpr int MODE_NORMAL = 2;

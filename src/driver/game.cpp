@@ -5,6 +5,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -29,8 +30,6 @@
 namespace {
 
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
-constexpr const char* VERSION = "0.4.9 QM";
-constexpr const char* BUILD = "[15-01-10]";
 
 // A line holds at most 254 characters and the closing NUL.
 constexpr int LINE_LIMIT = 254;
@@ -45,8 +44,8 @@ void ignore_interrupt(int) { std::signal(SIGINT, ignore_interrupt); }
 
 void print_banner() {
   std::printf("\n");
-  std::printf("Velto %s by Tavelor [08-11-06]\n", VERSION);
-  std::printf("Windows/Linux build  - Quenmar %s\n", BUILD);
+  std::printf("Velto %s by Tavelor [08-11-06]\n", VELTO_VERSION);
+  std::printf("Windows/Linux build  - Quenmar %s\n", VELTO_BUILD);
   std::printf("\n");
   std::printf("%s\n", "This program only works in a Xboard compatible");
   std::printf("%s\n", "chess gui. Enter 'help' to show command line options");
@@ -147,6 +146,7 @@ void start_pondering() {
   pondering = true;
   time_target = 0;
   time_max = 0;
+  move_deadline = 0;
   time_grace = TIME_GRACE;
   start_search();
 }
@@ -174,9 +174,9 @@ void react_to_finished_search() {
     if (is_null(move)) first_legal_root_move(move);
     if (!is_null(move)) {
       std::printf("\nmove %s\n\n", move_to_text(move));
-      play_game_move(move);
       engine_on_move = false;
       gui_time_known = false;
+      play_game_move(move);
       start_pondering();
     } else {
       std::printf("\ngame has ended.\n");
@@ -233,7 +233,18 @@ void engine_main(int argc, char** argv) {
       FD_SET(search_wake_fd, &readable);
       top = search_wake_fd;
     }
-    timeval timeout{0, 100000};
+    // Wait at most 0.1 s, and no longer than the engine's move may take.
+    int64_t wait = 100000;
+    if (move_deadline > 0 && engine_on_move && !pondering && !search_is_idle()) {
+      int64_t left = move_deadline - now_us();
+      if (left <= 0) {
+        stop_search = true;
+        move_deadline = 0;
+      } else {
+        wait = std::min<int64_t>(wait, left);
+      }
+    }
+    timeval timeout{0, static_cast<suseconds_t>(wait)};
     int ready = select(top + 1, &readable, nullptr, nullptr, &timeout);
     if (ready < 0) {
       if (errno == EINTR) continue;

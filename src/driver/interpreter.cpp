@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr const char* VERSION = "0.4.9 QM";
-constexpr const char* BUILD = "[15-01-10]";
 constexpr int FEN_TEXT_LIMIT = 1023;
 constexpr int MAX_PLIES_SETTING = 1000000;
 
@@ -37,7 +35,7 @@ void print_features() {
       "feature draw=0",    "feature sigint=0",   "feature sigterm=0",   "feature reuse=1",
       "feature analyze=1", "feature colors=1",   "feature ics=0"};
   for (const char* line : FIRST) print_line(line);
-  std::printf("feature myname=\"Velto %s by Tavelor %s\"\n", VERSION, BUILD);
+  std::printf("feature myname=\"Velto %s by Tavelor %s\"\n", VELTO_VERSION, VELTO_BUILD);
   print_line("feature variants=\"normal\"");
   print_line("feature name=1");
   print_line("feature done=1\n");
@@ -47,7 +45,8 @@ bool same_move(const Move& a, const Move& b) {
   return a.kind == b.kind && a.from == b.from && a.to == b.to;
 }
 
-// A search started by new or setboard's predecessor is not the engine's.
+// new and setboard: a running search is dropped, never played, and the log
+// is closed only once the search no longer writes to it.
 void stop_for_new_position() {
   if (!search_is_idle()) {
     engine_on_move = false;

@@ -82,11 +82,14 @@ bool read_pattern(const char* text, SanPattern& p) {
   if (n < i + 2 || !is_file(text[n - 2]) || !is_rank(text[n - 1])) return false;
   p.to = square_of(text[n - 1] - '1', text[n - 2] - 'a');
   size_t end = n - 2;
-  if (end > i && (text[end - 1] == 'x' || text[end - 1] == '-')) --end;
+  bool capture = end > i && text[end - 1] == 'x';
+  if (end > i && (capture || text[end - 1] == '-')) --end;
   if (i < end && is_file(text[i])) p.from_file = text[i++] - 'a';
   if (i < end && is_rank(text[i])) p.from_rank = text[i++] - '1';
   if (i != end) return false;
   if (p.kind >= 0 && p.piece != PAWN) return false;
+  // A pawn capture names the file it comes from.
+  if (capture && p.piece == PAWN && p.from_file < 0) return false;
   // A file letter with no rank before a pawn's destination is a capture.
   if (p.piece == PAWN && p.from_file >= 0 && p.from_rank < 0 && p.from_file == file_of(p.to))
     return false;
