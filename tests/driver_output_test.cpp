@@ -26,9 +26,18 @@ constexpr const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQk
 class OutputTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Set-ups write eval.csv into the working directory: keep it private.
+    static char dir[] = "/tmp/velto_output_XXXXXX";
+    if (mkdtemp(dir) != nullptr && chdir(dir) == 0) private_dir = dir;
     build_eval_tables();
     init_keys();
   }
+  static void TearDownTestSuite() {
+    if (private_dir.empty()) return;
+    std::remove((private_dir + "/eval.csv").c_str());
+    rmdir(private_dir.c_str());
+  }
+  static inline std::string private_dir;
   void play(const char* text) {
     Move m;
     ASSERT_EQ(parse_move(text, &m, root_moves, root_moves_end), 1) << text;

@@ -5,8 +5,10 @@
 // and the ponder hand-off with the real search.
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -82,6 +84,9 @@ int game_plies() { return static_cast<int>(position.undo_top - position.undo_sta
 class ThreadHandoff : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // Set-ups write eval.csv into the working directory: keep it private.
+    static char dir[] = "/tmp/velto_thread_XXXXXX";
+    if (mkdtemp(dir) != nullptr && chdir(dir) == 0) private_dir = dir;
     build_eval_tables();
     init_keys();
     allocate_table(main_table, 1 << 20);
@@ -96,6 +101,12 @@ class ThreadHandoff : public ::testing::Test {
     while (!search_is_idle()) {
     }
   }
+  static void TearDownTestSuite() {
+    if (private_dir.empty()) return;
+    std::remove((private_dir + "/eval.csv").c_str());
+    rmdir(private_dir.c_str());
+  }
+  static inline std::string private_dir;
   void SetUp() override {
     search_function = scripted_search;
     scripted_length = 2000000;
