@@ -96,6 +96,9 @@ bool expected_reply(Move& out) {
 
 }  // namespace
 
+Move predicted_root_moves[MAX_MOVES];
+Move* predicted_root_moves_end = predicted_root_moves;
+
 void new_game() {
   set_fen(START_FEN);
   load_book();
@@ -142,6 +145,7 @@ void start_pondering() {
   predicted_move = reply;
   make_move(position, reply);
   position.side = -position.side;
+  predicted_root_moves_end = generate_moves(position, predicted_root_moves);
   predicted_inserted = repetition_insert(position) == 0;
   pondering = true;
   time_target = 0;

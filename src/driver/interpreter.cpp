@@ -2,6 +2,7 @@
 // handling of the opponent's moves.
 #include "driver/interpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,17 +90,6 @@ void go_command() {
   start_search();
 }
 
-// After a ponder hit the search goes on with the opponent's move made but
-// root_moves still listing the moves before it; set until a refresh.
-bool root_moves_stale = false;
-
-// The moves of the game position, once no search works on it.
-void refresh_stale_root() {
-  if (!root_moves_stale) return;
-  refresh_root();
-  root_moves_stale = false;
-}
-
 void force_command() {
   engine_mode = MODE_FORCE;
   print_line("\nforce mode on\n");
@@ -107,7 +97,6 @@ void force_command() {
   clock_side = 0;
   take_back_prediction();
   stop_and_wait();
-  refresh_stale_root();
   update_clocks();
 }
 
@@ -156,7 +145,6 @@ void set_side(int side) {
 void release_position() {
   take_back_prediction();
   stop_and_wait();
-  refresh_stale_root();
   time_grace = TIME_GRACE;
 }
 
@@ -173,7 +161,10 @@ void apply_user_move(const char* text) {
       // after the engine's move.
       pondering = false;
       engine_on_move = true;
-      root_moves_stale = true;
+      // The search goes on with the move made, so root_moves cannot be
+      // regenerated; the list made when the prediction was made serves.
+      std::copy(predicted_root_moves, predicted_root_moves_end, root_moves);
+      root_moves_end = root_moves + (predicted_root_moves_end - predicted_root_moves);
       if (search_is_idle()) {
         compact_history(position);
         update_clocks();
