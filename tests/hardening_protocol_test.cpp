@@ -21,7 +21,9 @@
 #include "driver/game.h"
 #include "driver/search_thread.h"
 #include "eval/eval_tables.h"
+#include "search/counters.h"
 #include "search/hash_table.h"
+#include "search/search.h"
 
 namespace {
 
@@ -189,6 +191,33 @@ TEST_F(EngineUnderCommands, SideChangeDropsTheStoppedSearchesMove) {
     EXPECT_EQ(position_fault(position), nullptr) << c.setup << " / " << c.change;
     run_line("force");
   }
+}
+
+
+// A capture tree that takes seconds once held up every stop: quiesce now
+// ends at the next capture when a stop is asked for or the clock has run out.
+TEST_F(EngineUnderCommands, CaptureSearchEndsOnAStopAndOnTheClock) {
+  const char* fen = "r3k2r/p1ppqpb1/bn2pn2/3PN1p1/Pp2P3/2N2Q1p/1PPBBPPP/R3K2R w KQkq -";
+  const auto nodes = [&](bool stop, uint64_t limit) {
+    set_fen(fen);
+    position.undo_limit = position.undo_top + 64;  // as a search sets it
+    stop_search = stop;
+    time_max = limit;
+    search_start = now_us() - 10000000;  // a search begun ten seconds ago
+    time_grace = 0;
+    const uint64_t before = qnodes_made;
+    quiesce(position, -MATE_SCORE, MATE_SCORE);
+    const uint64_t made = qnodes_made - before;
+    stop_search = false;
+    time_max = 0;
+    time_grace = TIME_GRACE;
+    EXPECT_EQ(position_fault(position), nullptr);
+    return made;
+  };
+  const uint64_t whole = nodes(false, 0);
+  ASSERT_GT(whole, 5000u) << "the fixture no longer has a large capture tree";
+  EXPECT_LT(nodes(true, 0), 100u);
+  EXPECT_LT(nodes(false, 1), 2000u);
 }
 
 }  // namespace
