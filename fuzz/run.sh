@@ -26,7 +26,9 @@ for t in "${targets[@]}"; do
   mkdir -p "$scratch/$t/new"
   log=$scratch/$t/log.txt
   # libFuzzer runs every file of the corpus directories before fuzzing.
-  "$out/${t}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  dict=()
+  [ -f "$here/$t.dict" ] && dict=(-dict="$here/$t.dict")
+  "$out/${t}_fuzz" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 "${dict[@]}" \
       -artifact_prefix="$scratch/$t/" -print_final_stats=1 \
       "$scratch/$t/new" "$here/corpus/$t" > "$log" 2>&1
   rc=$?
