@@ -175,7 +175,7 @@ TEST_F(Fen, RejectedTextsLeaveTheStartingPosition) {
     EXPECT_EQ(position.side, 1) << fen;
     EXPECT_EQ(position_fault(position), nullptr) << fen;
   }
-  EXPECT_EQ(set_fen("4k3/NNNNNNNN/NNNNNNN1/8/8/8/8/4K3 w"), 0);  // fifteen fit
+  EXPECT_EQ(set_fen("4k3/NNNNNNNN/NN6/8/8/8/8/4K3 w"), 0);  // ten, the most a game can have
 }
 
 class MakeMove : public BoardTest {};

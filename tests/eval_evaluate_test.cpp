@@ -112,8 +112,9 @@ TEST_F(Evaluate, BishopPairAndKingAttack) {
       // No pawns and no corner rooks: pawn key 0 reads the zeroed entry.
       {"4k3/8/8/8/8/8/8/2B1KB2 w - -", 16, -95, 0, 95, 0.25f},
       {"2b1kb2/8/8/8/8/8/8/4K3 w - -", 0, -95, -16, 95, -0.25f},
-      // Fourteen queens next to the king: sum 70 reads the curve's last value.
-      {"2QQkQQ1/2QQQQQ1/2QQQQQ1/8/8/8/8/K7 w - -", 0, 96, 0, 95, 239.0f / 64},
+      // All the pieces a game can have around the king: sum 65 reads the
+      // curve's last value.
+      {"8/3QR3/2QQQB2/2QkQN2/2QQQN2/2RB4/8/K7 w - -", 16, 96, 0, 95, 255.0f / 64},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(fresh_evaluate(c.fen), c.value) << c.fen;

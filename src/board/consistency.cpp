@@ -76,3 +76,12 @@ float pst_sum(const Position& pos) {
     if (on_board(s)) sum += pos.pst[piece_on(pos, s) + 6][s];
   return sum;
 }
+
+float score_offset(const Position& pos) { return pos.undo_top->move.score - pst_sum(pos); }
+
+const char* line_fault(const Position& pos, float root_offset) {
+  if (const char* fault = position_fault(pos)) return fault;
+  // pst entries are multiples of 1/64 pawn, so the sums are exact.
+  if (score_offset(pos) != root_offset) return "running score drifted from the board";
+  return nullptr;
+}

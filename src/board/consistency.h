@@ -11,3 +11,9 @@ const char* position_fault(const Position& pos);
 // node differs from its root's by exactly the change of this sum (with pst
 // values in 1/64 pawn and moderate sizes the float sums are exact).
 float pst_sum(const Position& pos);
+// The running score of undo_top minus the sum of the pst values of the pieces
+// on the board.  The evaluation set-up fixes it at the root; every make and
+// unmake of a search must keep it unchanged.
+float score_offset(const Position& pos);
+// position_fault, then the running score against the root's offset.
+const char* line_fault(const Position& pos, float root_offset);

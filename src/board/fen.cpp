@@ -1,5 +1,7 @@
 // FEN set-up of the game position and the refresh that follows every change
 // of it.
+#include <initializer_list>
+
 #include "board/movegen.h"
 #include "board/position.h"
 #include "driver/game.h"
@@ -100,6 +102,24 @@ int en_passant_pawn(const Position& pos, int file, int rank) {
   return pawn;
 }
 
+// Material that a game can have: at most 8 pawns a side, and no more pieces
+// above the initial two rooks, bishops and knights and one queen than pawns
+// have gone.  A promotion keeps this true, so no piece list (15 squares)
+// ever overflows, whatever is promoted.
+bool material_possible(const Position& pos) {
+  for (int colour : {1, -1}) {
+    const int pawns = piece_list(pos, colour * PAWN).count;
+    int extra = 0;
+    for (int type : {ROOK, BISHOP, KNIGHT, QUEEN}) {
+      const int initial = type == QUEEN ? 1 : 2;
+      const int count = piece_list(pos, colour * type).count;
+      if (count > initial) extra += count - initial;
+    }
+    if (pawns > 8 || extra > 8 - pawns) return false;
+  }
+  return true;
+}
+
 // The four fields; false when the placement is rejected.  Leaves the root
 // refresh to the caller.
 bool read_fen(Position& pos, const char* text) {
@@ -107,6 +127,7 @@ bool read_fen(Position& pos, const char* text) {
   const char* p = skip_space(text);
   if (!read_placement(pos, p)) return false;
   if (piece_list(pos, KING).count != 1 || piece_list(pos, -KING).count != 1) return false;
+  if (!material_possible(pos)) return false;
 
   p = skip_space(p);
   if (*p == '\0') return true;

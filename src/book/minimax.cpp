@@ -303,7 +303,11 @@ void minmaxbook_command() {
   time_max = 0;
   book_disabled = true;
 
+  // The endpoint searches overwrite best_move; a game search stopped for
+  // this command still owes its move, which the input loop plays afterwards.
+  const Move game_best_move = best_move;
   minimax_book(out.data(), records, endpoints);
+  best_move = game_best_move;
   // The last endpoint's refresh left its moves as the game's root moves.
   refresh_root();
   if (walk_refused) return;

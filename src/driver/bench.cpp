@@ -77,6 +77,10 @@ double elapsed_us(int64_t start) {
 // pending ponder: the predicted move is gone with the old position.
 void stop_for_new_position() {
   stop_and_wait();
+  // The stopped search's move belongs to the old position: the input loop
+  // must not play it on the one set up here.
+  search_done = false;
+  engine_on_move = false;
   pondering = false;
 }
 

@@ -96,6 +96,9 @@ bool expected_reply(Move& out) {
 
 }  // namespace
 
+Move predicted_root_moves[MAX_MOVES];
+Move* predicted_root_moves_end = predicted_root_moves;
+
 void new_game() {
   set_fen(START_FEN);
   load_book();
@@ -122,6 +125,9 @@ void split_line(char* line) {
 }
 
 bool first_legal_root_move(Move& out) {
+  // With the other king in check the position is no game position: the
+  // search answers it with no move, and taking the king is none either.
+  if (king_attacked(position, -position.side)) return false;
   for (const Move* m = root_moves; m < root_moves_end; ++m) {
     if (m->piece * position.side > 0 && is_legal(*m)) {
       out = *m;
@@ -139,6 +145,7 @@ void start_pondering() {
   predicted_move = reply;
   make_move(position, reply);
   position.side = -position.side;
+  predicted_root_moves_end = generate_moves(position, predicted_root_moves);
   predicted_inserted = repetition_insert(position) == 0;
   pondering = true;
   time_target = 0;

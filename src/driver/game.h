@@ -14,6 +14,10 @@ bool first_legal_root_move(Move& out);
 // Thinks on the opponent's time after the engine's move, when pondering is
 // on and the search's table holds the expected reply.
 void start_pondering();
+// The moves of the position after the predicted move, generated when the
+// ponder search starts: root_moves once the opponent plays that move.
+extern Move predicted_root_moves[MAX_MOVES];
+extern Move* predicted_root_moves_end;
 // Takes back the predicted move of a ponder search (stopping it first).
 void take_back_prediction();
 // The end of the process for quit and for the end of standard input.

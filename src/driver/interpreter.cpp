@@ -2,6 +2,7 @@
 // handling of the opponent's moves.
 #include "driver/interpreter.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,9 @@ void stop_for_new_position() {
     engine_on_move = false;
     stop_and_wait();
   }
+  // Its result belongs to the old position; autoplay would play it even
+  // without engine_on_move.
+  search_done = false;
   pondering = false;
   close_log_file();
   gui_time_known = false;
@@ -130,6 +134,9 @@ void sd_command(char** args) {
 
 void set_side(int side) {
   release_position();
+  // A stopped search chose a move for the other side to move; played now it
+  // would move a piece of the wrong colour.
+  search_done = false;
   position.side = side;
 }
 
@@ -154,6 +161,10 @@ void apply_user_move(const char* text) {
       // after the engine's move.
       pondering = false;
       engine_on_move = true;
+      // The search goes on with the move made, so root_moves cannot be
+      // regenerated; the list made when the prediction was made serves.
+      std::copy(predicted_root_moves, predicted_root_moves_end, root_moves);
+      root_moves_end = root_moves + (predicted_root_moves_end - predicted_root_moves);
       if (search_is_idle()) {
         compact_history(position);
         update_clocks();
@@ -171,11 +182,17 @@ void apply_user_move(const char* text) {
     std::printf("\nillegal move: %s\n", text);
     return;
   }
-  if (!search_is_idle() && engine_mode == MODE_NORMAL) return;
+  // The engine is on move while its search runs, and also once it has
+  // ended but its move is not yet played (the input loop plays it after
+  // this line).
+  if (engine_mode == MODE_NORMAL && (!search_is_idle() || (search_done && engine_on_move))) return;
   bool was_searching = !search_is_idle();
   stop_and_wait();
   make_move(position, move);
-  bool legal = !king_attacked(position, position.side);
+  // Taking the king (possible only from a set-up with the other side in
+  // check) is no move: nothing could be searched after it.
+  bool legal = !king_attacked(position, position.side) &&
+               position.undo_top->captured != -position.side * KING;
   if (!legal) {
     unmake_move(position);
     std::printf("\nillegal move: %s\n", text);
