@@ -176,14 +176,16 @@ TEST_F(EngineUnderCommands, NobodyTakesAKingLeftInCheck) {
 TEST_F(EngineUnderCommands, SideChangeDropsTheStoppedSearchesMove) {
   const struct {
     const char* setup;
+    int setup_plies;  // game moves the set-up line makes itself
     const char* change;
     int side;
-  } cases[] = {{"go", "black", -1}, {"auto", "black", -1}, {"g1f3", "white", 1}};
+  } cases[] = {{"go", 0, "black", -1}, {"auto", 0, "black", -1}, {"g1f3", 1, "white", 1}};
   for (const auto& c : cases) {
     run_line("new");
     ASSERT_TRUE(settle());
+    // Read before the search starts: a running search moves undo_top itself.
+    const auto plies = position.undo_top - position.undo_stack + c.setup_plies;
     run_line(c.setup);
-    const auto plies = position.undo_top - position.undo_stack;
     run_line(c.change);
     ASSERT_TRUE(settle());
     EXPECT_EQ(position.undo_top - position.undo_stack, plies) << c.setup << " / " << c.change;
