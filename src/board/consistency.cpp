@@ -9,7 +9,7 @@ constexpr int PHASE_WEIGHT[7] = {0, 5, 3, 9, 3, 0, 0};
 
 }  // namespace
 
-const char* position_fault(const Position& pos) {
+const char* board_fault(const Position& pos) {
   for (int c = 0; c < BOARD_CELLS; ++c) {
     const int square = c - CELL_OFFSET;
     const Cell& cl = pos.board[c];
@@ -53,6 +53,13 @@ const char* position_fault(const Position& pos) {
   if (piece_list(pos, KING).count != 1 || piece_list(pos, -KING).count != 1)
     return "not one king per side";
   if (pos.side != 1 && pos.side != -1) return "side is not +1 or -1";
+  if (pos.undo_top < pos.undo_stack || pos.undo_top >= pos.undo_stack + UNDO_ENTRIES)
+    return "undo_top outside the stack";
+  return nullptr;
+}
+
+const char* position_fault(const Position& pos) {
+  if (const char* fault = board_fault(pos)) return fault;
   if (pos.ep_square != 0 && (!on_board(pos.ep_square) || pos.ep_square >= 128 ||
                              piece_on(pos, pos.ep_square) != -pos.side * PAWN))
     return "en-passant square holds no pawn of the side not to move";
@@ -65,8 +72,6 @@ const char* position_fault(const Position& pos) {
     if (piece_on(pos, h.king) != colour * KING || piece_on(pos, h.rook) != colour * ROOK)
       return "castling right without king and rook at home";
   }
-  if (pos.undo_top < pos.undo_stack || pos.undo_top >= pos.undo_stack + UNDO_ENTRIES)
-    return "undo_top outside the stack";
   return nullptr;
 }
 

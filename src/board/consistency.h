@@ -6,6 +6,11 @@
 
 // nullptr when everything agrees, else a short description of the first fault.
 const char* position_fault(const Position& pos);
+// The same without the en-passant and castling-home rules, which hold for
+// game positions but not always inside a search (a king that captures in the
+// quiescence search keeps its rights) nor after the white and black commands
+// change the side alone: what every make/unmake must keep.
+const char* board_fault(const Position& pos);
 
 // Sum of the pst values of the pieces on the board.  The running score of a
 // node differs from its root's by exactly the change of this sum (with pst

@@ -1,6 +1,9 @@
 // make_move and unmake_move, built from the four primitives.  Neither
 // changes `side`: it names the mover on the way in and on the way back.
+#include <cassert>
+
 #include "board/board_ops.h"
+#include "board/consistency.h"
 #include "board/position.h"
 
 namespace {
@@ -130,4 +133,8 @@ void unmake_move(Position& pos) {
   pos.castling = entry->castling;
   pos.fifty = entry->fifty;
   --pos.undo_top;
+#ifndef NDEBUG
+  // Debug builds recompute everything the primitives keep incrementally.
+  assert(board_fault(pos) == nullptr);
+#endif
 }
