@@ -76,16 +76,6 @@ int piece_of_letter(char c) {
   }
 }
 
-int promotion_kind_of_letter(char c) {
-  switch (c) {
-    case 'Q': case 'q': return KIND_PROMOTE_QUEEN;
-    case 'N': case 'n': return KIND_PROMOTE_KNIGHT;
-    case 'B': case 'b': return KIND_PROMOTE_BISHOP;
-    case 'R': case 'r': return KIND_PROMOTE_ROOK;
-    default: return -1;
-  }
-}
-
 bool is_castling_letter(char c) { return c == '0' || c == 'o' || c == 'O'; }
 
 // Standard algebraic text of m, made in the position whose generated moves
@@ -128,6 +118,16 @@ char* put_san(char* out, const Position& pos, const Move& m, int captured, const
 }
 
 }  // namespace
+
+int promotion_kind_of_letter(char c) {
+  switch (c) {
+    case 'Q': case 'q': return KIND_PROMOTE_QUEEN;
+    case 'N': case 'n': return KIND_PROMOTE_KNIGHT;
+    case 'B': case 'b': return KIND_PROMOTE_BISHOP;
+    case 'R': case 'r': return KIND_PROMOTE_ROOK;
+    default: return -1;
+  }
+}
 
 const char* move_to_text(const Move& move) {
   static char text[16];

@@ -8,6 +8,8 @@ int parse_move(const char* text, Move* out, const Move* first, const Move* end);
 // Standard algebraic reading for files (EPD bm, PGN): matched against the
 // legal moves of the position.
 int parse_san(const char* text, Move* out, const Move* first, const Move* end);
+// Promotion kind of a letter (Q, N, B, R in either case), -1 for others.
+int promotion_kind_of_letter(char c);
 void pv_to_text(const Move& first_move, char* buffer);
 
 constexpr int PV_BUFFER_SIZE = 131072;

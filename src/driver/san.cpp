@@ -30,16 +30,6 @@ int piece_of_letter(char c) {
   }
 }
 
-int promotion_kind(char c) {
-  switch (c) {
-    case 'Q': case 'q': return KIND_PROMOTE_QUEEN;
-    case 'N': case 'n': return KIND_PROMOTE_KNIGHT;
-    case 'B': case 'b': return KIND_PROMOTE_BISHOP;
-    case 'R': case 'r': return KIND_PROMOTE_ROOK;
-    default: return -1;
-  }
-}
-
 bool is_file(char c) { return c >= 'a' && c <= 'h'; }
 bool is_rank(char c) { return c >= '1' && c <= '8'; }
 
@@ -75,8 +65,8 @@ bool read_pattern(const char* text, SanPattern& p) {
     i = 1;
   }
   // Promotion at the end: "e8=Q", "e8Q" or "e8q".
-  if (n >= 3 && promotion_kind(text[n - 1]) >= 0 && is_rank(text[n - 2 - (text[n - 2] == '=')])) {
-    p.kind = promotion_kind(text[n - 1]);
+  if (n >= 3 && promotion_kind_of_letter(text[n - 1]) >= 0 && is_rank(text[n - 2 - (text[n - 2] == '=')])) {
+    p.kind = promotion_kind_of_letter(text[n - 1]);
     n -= text[n - 2] == '=' ? 2 : 1;
   }
   if (n < i + 2 || !is_file(text[n - 2]) || !is_rank(text[n - 1])) return false;
