@@ -57,8 +57,6 @@ void start_engine() {
   const char pgn[] = "1. e4 e5 2. Nf3 Nc6 *\n1. d4 d5 *\n";
   fuzz::write_file("lines.pgn", reinterpret_cast<const uint8_t*>(pgn), sizeof pgn - 1);
   create_search_thread();
-  while (!thread_ready) sched_yield();
-  while (!search_is_idle()) sched_yield();
   std::thread(watchdog).detach();
 }
 

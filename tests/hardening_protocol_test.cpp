@@ -86,10 +86,6 @@ class EngineUnderCommands : public TempDirTest {
     new_game();
     clock_stamp = static_cast<double>(now_us());
     create_search_thread();
-    while (!thread_ready) {
-    }
-    while (!search_is_idle()) {
-    }
   }
   void SetUp() override {
     TempDirTest::SetUp();

@@ -96,10 +96,6 @@ class ThreadHandoff : public ::testing::Test {
     new_game();
     clock_stamp = static_cast<double>(now_us());
     create_search_thread();
-    while (!thread_ready) {
-    }
-    while (!search_is_idle()) {
-    }
   }
   static void TearDownTestSuite() {
     if (private_dir.empty()) return;

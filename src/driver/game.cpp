@@ -221,10 +221,6 @@ void engine_main(int argc, char** argv) {
   // The first clock update charges only the time since start-up.
   clock_stamp = static_cast<double>(now_us());
   create_search_thread();
-  while (!thread_ready) {
-  }
-  while (!search_is_idle()) {
-  }
   interpret_words(argv + 1);
   logging_enabled = false;
 

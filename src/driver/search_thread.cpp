@@ -67,6 +67,11 @@ void create_search_thread() {
     std::exit(1);
   }
   pthread_detach(thread);
+  // Busy waits, as at start-up: until the thread runs, then until it waits for work.
+  while (!thread_ready) {
+  }
+  while (!search_is_idle()) {
+  }
 }
 
 void drain_search_wake() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 void* search_thread_main(void*);
+// Starts the search thread and returns once it waits for work.
 void create_search_thread();
 // True when no search runs and none has been requested.
 bool search_is_idle();
