@@ -12,7 +12,6 @@ Move* root_moves_end = root_moves;
 
 namespace {
 
-constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 constexpr bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -166,6 +165,12 @@ int set_fen(const char* text) {
   }
   refresh_root();
   return 0;
+}
+
+bool fen_is_valid(const char* text) {
+  // Large (the undo stack and repetition table), so kept out of the stack.
+  static Position scratch;
+  return read_fen(scratch, text);
 }
 
 void refresh_root() {

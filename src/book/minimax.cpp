@@ -23,7 +23,6 @@ BookRecord minimax_table[MINIMAX_SLOTS];
 namespace {
 
 constexpr const char* OUTPUT_FILE = "openings.tmp";
-constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 constexpr uint32_t SLOT_MASK = MINIMAX_SLOTS - 1;
 // One slot stays empty so that every probe ends.
 constexpr uint32_t TABLE_ROOM = MINIMAX_SLOTS - 1;

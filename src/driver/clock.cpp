@@ -131,8 +131,34 @@ void update_clocks_from(int64_t search_base) {
   clock_stamp = t;
 
   int j = clock_side + 1;
-  double left = static_cast<double>(time_left[j]);
-  double moves = static_cast<double>(moves_left[j]) + 1.0;
+  set_budget(static_cast<double>(time_left[j]), static_cast<double>(moves_left[j]) + 1.0);
+  cap_budget_by_gui_clock(search_base);
+}
+
+void set_gui_clock(int side, int64_t own_time, int64_t increment, int moves_to_go,
+                   int64_t move_time, int64_t search_base) {
+  int64_t now = now_us();
+  clock_side = side;
+  fixed_move_time = std::max<int64_t>(move_time, 0);
+  gui_time_known = own_time != NO_GUI_TIME;
+  gui_time_left = gui_time_known ? own_time : 0;
+  gui_time_stamp = now;
+  level_increment = std::max<int64_t>(increment, 0);
+  level_sudden_death = moves_to_go <= 0 && level_increment == 0;
+  if (!gui_time_known && fixed_move_time == 0) {
+    // Neither clock nor time per move: the search runs to its depth.
+    time_target = 0;
+    time_max = 0;
+    time_grace = TIME_GRACE;
+    move_deadline = 0;
+    return;
+  }
+  double moves = moves_to_go > 0 ? moves_to_go : 40;
+  set_budget(static_cast<double>(gui_time_left), moves + 1.0);
+  cap_budget_by_gui_clock(search_base);
+}
+
+void set_budget(double left, double moves) {
   time_grace = TIME_GRACE;
   if (fixed_move_time > 0) {
     time_target = UINT64_MAX / 4;
@@ -146,7 +172,6 @@ void update_clocks_from(int64_t search_base) {
     time_target = std::max<uint64_t>(1, static_cast<uint64_t>(left / (2.0 * moves)));
     time_max = std::max<uint64_t>(1, static_cast<uint64_t>(2.0 * left / moves));
   }
-  cap_budget_by_gui_clock(search_base);
 }
 
 void level_command(char** args) {

@@ -49,6 +49,18 @@ void cap_budget_by_gui_clock(int64_t search_base);
 // Safety margin kept on the GUI's clock for a remaining time of r us.
 int64_t gui_margin(int64_t remaining);
 
+// Budget of a search from the time still left on the clock (us) and the
+// moves it must last (the coming one included, plus one); st rules over it.
+void set_budget(double left, double moves);
+// The clock as a GUI states it with each search (UCI): the mover's time
+// left (NO_GUI_TIME when not given), increment and moves to the next
+// control (0 when not given, then 40) and a fixed time per move (0 = none),
+// all in microseconds.  Sets the budget of the search whose time counts
+// from search_base; the clock itself runs from now.
+constexpr int64_t NO_GUI_TIME = INT64_MIN;
+void set_gui_clock(int side, int64_t own_time, int64_t increment, int moves_to_go,
+                   int64_t move_time, int64_t search_base);
+
 void level_command(char** args);
 void st_command(char** args);
 void time_command(char** args);

@@ -21,6 +21,7 @@
 #include "driver/notation.h"
 #include "driver/output.h"
 #include "driver/search_thread.h"
+#include "driver/uci.h"
 #include "eval/eval_tables.h"
 #include "eval/prepare.h"
 #include "search/attack.h"
@@ -29,7 +30,6 @@
 
 namespace {
 
-constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 // A line holds at most 254 characters and the closing NUL.
 constexpr int LINE_LIMIT = 254;
@@ -52,8 +52,19 @@ void print_banner() {
   std::printf("%s\n", "or 'quit' | 'exit' to terminate.\n");
 }
 
+// Only the first line can switch the process to UCI.
+bool first_line = true;
+
 void process_line() {
   line_buffer[line_length] = 0;
+  if (first_line) {
+    first_line = false;
+    if (is_uci_request(line_buffer)) {
+      line_length = 0;
+      start_uci();
+      return;
+    }
+  }
   split_line(line_buffer);
   line_length = 0;
   line_buffer[0] = 0;
@@ -77,14 +88,14 @@ void play_game_move(const Move& move) {
   refresh_root();
 }
 
-// The reply the principal variation expects: the main table's move for the
-// position after the engine's move, if it is one of the legal replies.
-bool expected_reply(Move& out) {
+}  // namespace
+
+bool table_reply(Move& out, const Move* first, const Move* end) {
   const HashEntry* entry = probe_entry(position);
   if (entry == nullptr) return false;
   int from = entry->from & 127, to = entry->to & 127, kind = entry->flags & 15;
   if (from == 0 && to == 0) return false;
-  for (const Move* m = root_moves; m < root_moves_end; ++m) {
+  for (const Move* m = first; m < end; ++m) {
     if (m->from == from && m->to == to && m->kind == kind) {
       if (!is_legal(*m)) return false;
       out = *m;
@@ -93,8 +104,6 @@ bool expected_reply(Move& out) {
   }
   return false;
 }
-
-}  // namespace
 
 Move predicted_root_moves[MAX_MOVES];
 Move* predicted_root_moves_end = predicted_root_moves;
@@ -140,7 +149,7 @@ bool first_legal_root_move(Move& out) {
 void start_pondering() {
   if (!ponder_enabled || engine_mode != MODE_NORMAL) return;
   Move reply;
-  if (!expected_reply(reply)) return;
+  if (!table_reply(reply, root_moves, root_moves_end)) return;
   ponder_move = reply;
   predicted_move = reply;
   make_move(position, reply);
@@ -213,10 +222,10 @@ void engine_main(int argc, char** argv) {
   print_banner();
   build_eval_tables();
   init_keys();
-  allocate_table(main_table, 33554432);
-  allocate_table(pawn_table, 8388608);
-  allocate_table(piece_tables[0], 8388608);
-  allocate_table(piece_tables[1], 8388608);
+  allocate_table(main_table, MAIN_TABLE_MIB << 20);
+  allocate_table(pawn_table, PAWN_TABLE_MIB << 20);
+  allocate_table(piece_tables[0], PIECE_TABLE_MIB << 20);
+  allocate_table(piece_tables[1], PIECE_TABLE_MIB << 20);
   new_game();
   // The first clock update charges only the time since start-up.
   clock_stamp = static_cast<double>(now_us());
@@ -252,7 +261,9 @@ void engine_main(int argc, char** argv) {
     }
     if (ready > 0 && search_wake_fd >= 0 && FD_ISSET(search_wake_fd, &readable))
       drain_search_wake();
-    if (ready > 0 && FD_ISSET(0, &readable)) {
+    if (ready > 0 && FD_ISSET(0, &readable) && uci_mode) {
+      if (!uci_read_input()) quit_engine();
+    } else if (ready > 0 && FD_ISSET(0, &readable)) {
       char byte;
       ssize_t got = read(0, &byte, 1);
       if (got == 0) quit_engine();  // end of input ends the process as quit does
@@ -269,6 +280,11 @@ void engine_main(int argc, char** argv) {
         line_buffer[line_length++] = byte;
       }
     }
-    if (search_done) react_to_finished_search();
+    if (search_done) {
+      if (uci_mode)
+        uci_search_finished();
+      else
+        react_to_finished_search();
+    }
   }
 }

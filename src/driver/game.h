@@ -14,6 +14,9 @@ bool first_legal_root_move(Move& out);
 // Thinks on the opponent's time after the engine's move, when pondering is
 // on and the search's table holds the expected reply.
 void start_pondering();
+// The reply the principal variation expects: the main table's move for the
+// game position, if it is one of the legal moves in [first, end).
+bool table_reply(Move& out, const Move* first, const Move* end);
 // The moves of the position after the predicted move, generated when the
 // ponder search starts: root_moves once the opponent plays that move.
 extern Move predicted_root_moves[MAX_MOVES];

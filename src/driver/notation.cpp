@@ -40,6 +40,15 @@ char* put_text(char* out, const char* text) {
   return out;
 }
 
+// From and to squares and a lower-case promotion letter; castling is the
+// king's own step (e1g1).
+char* put_coordinates(char* out, const Move& m) {
+  out = put_square(out, m.from & 127);
+  out = put_square(out, m.to & 127);
+  if (const char p = promotion_letter(m.kind)) *out++ = static_cast<char>(p - 'A' + 'a');
+  return out;
+}
+
 // What parse_move has read from the kept text; -1 = not given.
 struct MoveQuery {
   int to = -1;
@@ -234,12 +243,16 @@ int parse_move(const char* text, Move* out, const Move* first, const Move* end) 
   return 1;
 }
 
-void pv_to_text(const Move& first_move, char* buffer) {
+namespace {
+
+// The table walk behind both line texts: standard algebraic with move
+// numbers, or bare coordinates.
+void write_line(const Move& first_move, char* buffer, bool coordinates) {
   Position& pos = position;
   char* out = buffer;
   // Room for the longest move ("9999. Qa1xb2Q+ ") and the final NUL.
   char* const out_limit = buffer + PV_BUFFER_SIZE - 32;
-  if (pos.side < 0) out = put_text(out, "...");
+  if (pos.side < 0 && !coordinates) out = put_text(out, "...");
   char* const moves_start = out;
 
   // The line stops at the undo stack's last entry as well as at its own
@@ -272,8 +285,12 @@ void pv_to_text(const Move& first_move, char* buffer) {
       unmake_move(pos);
       break;
     }
-    if (mover > 0) out += std::snprintf(out, 16, "%d. ", number);
-    out = put_san(out, pos, m, pos.undo_top->captured, list, end);
+    if (coordinates) {
+      out = put_coordinates(out, m);
+    } else {
+      if (mover > 0) out += std::snprintf(out, 16, "%d. ", number);
+      out = put_san(out, pos, m, pos.undo_top->captured, list, end);
+    }
     *out++ = ' ';
     pos.side = -pos.side;
     line_keys[made++] = pos.keys[0];
@@ -300,4 +317,17 @@ void pv_to_text(const Move& first_move, char* buffer) {
     pos.side = -pos.side;
     unmake_move(pos);
   }
+}
+
+}  // namespace
+
+void pv_to_text(const Move& first_move, char* buffer) { write_line(first_move, buffer, false); }
+
+void pv_to_coordinates(const Move& first_move, char* buffer) { write_line(first_move, buffer, true); }
+
+const char* move_to_coordinates(const Move& move) {
+  static char text[8];
+  if (is_null(move)) return "0000";
+  *put_coordinates(text, move) = 0;
+  return text;
 }

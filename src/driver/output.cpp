@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 
 #include "driver/engine_state.h"
 #include "driver/notation.h"
+#include "driver/uci.h"
 #include "search/counters.h"
 #include "search/search.h"
 
@@ -31,6 +33,11 @@ constexpr int LOG_NUMBERS = 10000;
 void report_line() {
   // Only one search runs at a time, so one buffer serves every caller.
   static char line[PV_BUFFER_SIZE];
+  if (uci_mode.load(std::memory_order_relaxed)) {
+    pv_to_coordinates(best_line, line);
+    report_uci_line(line);
+    return;
+  }
   pv_to_text(best_line, line);
   if (post_enabled) {
     std::printf("%2d %5.0f %8.0f %12lld %s\n", iteration_depth / 256,
@@ -42,6 +49,24 @@ void report_line() {
     std::fprintf(log_file, "%4.1f %s %8.1f %s\n", iteration_depth / 256.0,
                  score_text(iteration_score), elapsed_since(search_start) / 1000000.0, line);
   }
+}
+
+void report_uci_line(const char* pv) {
+  const double elapsed = elapsed_since(search_start);
+  const uint64_t nodes = nodes_made + qnodes_made;
+  const double nps = elapsed > 0.0 ? static_cast<double>(nodes) * 1000000.0 / elapsed : 0.0;
+  // Mate scores count moves as the thinking line's +M01 does.
+  const double s = iteration_score;
+  char score[32];
+  if (s > MATE_THRESHOLD)
+    std::snprintf(score, sizeof score, "mate %lld", std::llround(513.0 - s));
+  else if (s < -MATE_THRESHOLD)
+    std::snprintf(score, sizeof score, "mate %lld", -std::llround(s + 512.0));
+  else
+    std::snprintf(score, sizeof score, "cp %lld", std::llround(s * 100.0));
+  std::printf("info depth %d score %s time %lld nodes %llu nps %lld%s%s\n", iteration_depth / 256, score,
+              static_cast<long long>(elapsed / 1000.0), static_cast<unsigned long long>(nodes),
+              static_cast<long long>(nps), *pv != 0 ? " pv " : "", pv);
 }
 
 const char* score_text(float score) {

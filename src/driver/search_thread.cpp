@@ -13,9 +13,11 @@
 #include "driver/clock.h"
 #include "board/position.h"
 #include "driver/engine_state.h"
+#include "driver/uci.h"
 #include "search/search.h"
 
 void (*search_function)(int) = search_root;
+std::atomic<int32_t> search_depth_limit{GAME_DEPTH_LIMIT};
 std::atomic<int64_t> search_requested_at{0};
 int search_wake_fd = -1;
 int32_t searched_side = 1;
@@ -44,7 +46,7 @@ void* search_thread_main(void*) {
     // A spurious wake-up finds no request and waits again.
     while (!search_requested.load()) pthread_cond_wait(&search_wakeup, &search_mutex);
     search_requested = false;
-    search_function(GAME_DEPTH_LIMIT);
+    search_function(search_depth_limit.load());
     search_done = true;
     signal_finished_search();
   }
@@ -110,7 +112,8 @@ void start_search() {
   // slip in between its test of the flag and its wait.
   if (pthread_mutex_trylock(&search_mutex) != 0) return;
   searched_side = position.side;
-  if (first_search_pending) {
+  // A UCI GUI states the clock with every search; there is no period to start.
+  if (first_search_pending && !uci_mode.load()) {
     // The process's first search starts from a full control period.
     // An unlimited search (analysis) stays unlimited.
     first_search_pending = false;

@@ -17,6 +17,9 @@ void start_search();
 // The routine each search runs (search_root with the game depth limit);
 // tests put a scripted search here.
 extern void (*search_function)(int depth_limit);
+// Depth limit of the searches the thread runs, 1/256 ply (GAME_DEPTH_LIMIT
+// unless a UCI go names a depth).
+extern std::atomic<int32_t> search_depth_limit;
 // now_us when the last search was requested: the origin of its time limits.
 extern std::atomic<int64_t> search_requested_at;
 // Side to move of the game position when the last search was requested;

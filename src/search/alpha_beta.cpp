@@ -86,7 +86,8 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
     const uint64_t limit = time_max.load(std::memory_order_relaxed);
     if (limit != 0) {
       poll_counter = 0;
-      if (now_us() > search_start + static_cast<int64_t>(limit) + time_grace.load(std::memory_order_relaxed)) {
+      if (now_us() > search_start + static_cast<int64_t>(limit) + time_grace.load(std::memory_order_relaxed) ||
+          node_limit_reached(nodes_made + qnodes_made)) {
         stop_search.store(true, std::memory_order_relaxed);
         return DRAW_SCORE;
       }

@@ -33,6 +33,10 @@ extern HashTable pawn_table;
 extern HashTable piece_tables[2];  // White's pieces, Black's pieces
 
 void allocate_table(HashTable& table, uint32_t requested_bytes);
+// Sizes requested at start-up, in MiB.
+constexpr uint32_t MAIN_TABLE_MIB = 32;
+constexpr uint32_t PAWN_TABLE_MIB = 8;
+constexpr uint32_t PIECE_TABLE_MIB = 8;
 void clear_main_table();
 HashEntry* probe_entry(const Position& pos);
 void store_entry(const Position& pos, int depth, float value, float alpha, float beta,

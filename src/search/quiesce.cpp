@@ -15,8 +15,9 @@ uint32_t quiesce_polls = 0;
 void poll_clock() {
   if ((++quiesce_polls & 1023) != 0) return;
   const uint64_t limit = time_max.load(std::memory_order_relaxed);
-  if (limit != 0 && now_us() > search_start + static_cast<int64_t>(limit) +
-                                   time_grace.load(std::memory_order_relaxed))
+  if (limit != 0 && (now_us() > search_start + static_cast<int64_t>(limit) +
+                                    time_grace.load(std::memory_order_relaxed) ||
+                     node_limit_reached(nodes_made + qnodes_made)))
     stop_search.store(true, std::memory_order_relaxed);
 }
 

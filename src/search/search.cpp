@@ -23,6 +23,7 @@ Move solution_moves[MAX_SOLUTIONS];
 int solution_count;
 int64_t solution_time;
 uint64_t solution_nodes;
+std::atomic<uint64_t> node_limit{0};
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Search driver, alpha-beta and quiescence.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
@@ -43,6 +44,13 @@ extern int64_t solution_time;
 extern uint64_t solution_nodes;
 
 extern uint32_t poll_counter;
+// Nodes after which the search stops (0 = no limit); polled with the clock,
+// so a node limit needs a time_max other than 0.
+extern std::atomic<uint64_t> node_limit;
+inline bool node_limit_reached(uint64_t nodes) {
+  const uint64_t limit = node_limit.load(std::memory_order_relaxed);
+  return limit != 0 && nodes >= limit;
+}
 
 void search_root(int depth_limit);
 float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, float beta,

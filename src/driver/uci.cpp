@@ -1,0 +1,428 @@
+// The UCI protocol: commands, options, the go parameters and the bestmove
+// owed for every go.
+#include "driver/uci.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/keys.h"
+#include "board/movegen.h"
+#include "driver/clock.h"
+#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/notation.h"
+#include "driver/search_thread.h"
+#include "search/attack.h"
+#include "search/hash_table.h"
+#include "search/search.h"
+
+std::atomic<bool> uci_mode{false};
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+// Table sizes stay below 2048 MiB: the byte count must fit 32 bits.
+constexpr long long TABLE_MIB_MAX = 2047;
+// Keeps times in ms far from the limits of the products in microseconds.
+constexpr long long TIME_MS_LIMIT = 1000000000;
+constexpr long long MOVES_TO_GO_LIMIT = 1000000;
+constexpr long long NODES_LIMIT = 1000000000000000;
+constexpr int DEPTH_PLIES_LIMIT = GAME_DEPTH_LIMIT / ONE_PLY;
+constexpr int FEWEST_PLIES = 2;
+// A limit polled with the clock but never reached by time.
+constexpr uint64_t NO_TIME_LIMIT = UINT64_MAX / 4;
+
+enum class GoKind { TIMED, INFINITE, PONDER };
+
+struct GoRequest {
+  int64_t time[2] = {NO_GUI_TIME, NO_GUI_TIME};  // Black, White (us)
+  int64_t increment[2] = {0, 0};
+  int moves_to_go = 0;
+  int64_t move_time = 0;
+  int depth = 0;
+  uint64_t nodes = 0;
+  bool infinite = false;
+  bool ponder = false;
+};
+
+// The go whose bestmove is still owed, and its state.
+GoRequest current_go;
+GoKind go_kind = GoKind::TIMED;
+int go_side = 1;
+bool bestmove_owed = false;
+bool search_running = false;
+bool result_ready = false;
+char result_text[8];
+char ponder_text[8];
+
+std::string input;
+
+bool same_word(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    char x = a[k], y = b[k];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+Words split_words(const char* line) {
+  Words words;
+  const char* p = line;
+  for (;;) {
+    while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+    if (*p == 0) break;
+    const char* start = p;
+    while (*p != 0 && *p != ' ' && *p != '\t' && *p != '\r') ++p;
+    words.emplace_back(start, p);
+  }
+  return words;
+}
+
+// A whole-word decimal integer, clamped into [low, high].
+bool read_number(const std::string& text, long long low, long long high, long long& value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(text.c_str(), &end, 10);
+  if (*end != 0 || end == text.c_str()) return false;
+  if (errno == ERANGE) v = v < 0 ? low : high;
+  value = v < low ? low : v > high ? high : v;
+  return true;
+}
+
+void print_identity() {
+  std::printf("id name Velto %s\n", VELTO_VERSION);
+  std::printf("id author Tavelor\n");
+  std::printf("option name Hash type spin default %u min 1 max %lld\n", MAIN_TABLE_MIB, TABLE_MIB_MAX);
+  std::printf("option name Ponder type check default true\n");
+  std::printf("option name OwnBook type check default true\n");
+  std::printf("option name PawnHash type spin default %u min 1 max %lld\n", PAWN_TABLE_MIB, TABLE_MIB_MAX);
+  std::printf("option name PieceHash type spin default %u min 1 max %lld\n", PIECE_TABLE_MIB,
+              TABLE_MIB_MAX);
+  std::printf("uciok\n");
+}
+
+// --- The result of a go ---
+
+void send_bestmove() {
+  if (ponder_text[0] != 0)
+    std::printf("bestmove %s ponder %s\n", result_text, ponder_text);
+  else
+    std::printf("bestmove %s\n", result_text);
+  bestmove_owed = false;
+  result_ready = false;
+  engine_on_move = false;
+  pondering = false;
+}
+
+// The move to send and the reply to ponder on, once the search is idle.
+void collect_result() {
+  while (!search_is_idle()) {
+  }
+  search_done = false;
+  search_running = false;
+  result_ready = true;
+  Move move = best_move;
+  // A search stopped before its first root move was done still owes a move.
+  if (is_null(move)) first_legal_root_move(move);
+  std::snprintf(result_text, sizeof result_text, "%s", move_to_coordinates(move));
+  ponder_text[0] = 0;
+  if (is_null(move)) return;
+  make_move(position, move);
+  position.side = -position.side;
+  Move replies[MAX_MOVES];
+  Move* const end = generate_moves(position, replies);
+  Move reply;
+  if (table_reply(reply, replies, end))
+    std::snprintf(ponder_text, sizeof ponder_text, "%s", move_to_coordinates(reply));
+  position.side = -position.side;
+  unmake_move(position);
+}
+
+// Ends the go still owed a bestmove, as stop does.
+void finish_go() {
+  if (!bestmove_owed) return;
+  if (search_running) {
+    stop_and_wait();
+    collect_result();
+  }
+  send_bestmove();
+}
+
+// --- position ---
+
+// The legal move of the game position with this coordinate text.
+bool find_move(const std::string& text, Move& out) {
+  if (text.size() < 4 || text.size() > 5) return false;
+  for (const Move* m = root_moves; m < root_moves_end; ++m) {
+    if (m->piece * position.side <= 0 || !same_word(text, move_to_coordinates(*m))) continue;
+    make_move(position, *m);
+    // Taking the king (possible only from a set-up with the other side in
+    // check) is no move.
+    const bool legal = !king_attacked(position, position.side) &&
+                       position.undo_top->captured != -position.side * KING;
+    unmake_move(position);
+    if (!legal) return false;
+    out = *m;
+    return true;
+  }
+  return false;
+}
+
+void play_move(const Move& move) {
+  make_move(position, move);
+  position.side = -position.side;
+  repetition_insert(position);
+  compact_history(position);
+  refresh_root();
+}
+
+void position_command(const Words& w) {
+  if (w.size() < 2) return;
+  std::string fen;
+  size_t k = 2;
+  if (same_word(w[1], "startpos")) {
+    fen = START_FEN;
+  } else if (same_word(w[1], "fen")) {
+    for (; k < w.size() && !same_word(w[k], "moves"); ++k) {
+      if (!fen.empty()) fen += ' ';
+      fen += w[k];
+    }
+    if (fen.empty() || !fen_is_valid(fen.c_str())) return;
+  } else {
+    return;
+  }
+  if (k < w.size() && !same_word(w[k], "moves")) return;
+  finish_go();
+  set_fen(fen.c_str());
+  // A move that is not legal ends the list: the position is the one before it.
+  Move move;
+  for (++k; k < w.size() && find_move(w[k], move); ++k) play_move(move);
+}
+
+// --- go, stop, ponderhit ---
+
+bool read_go(const Words& w, GoRequest& go) {
+  for (size_t k = 1; k < w.size(); ++k) {
+    const std::string& word = w[k];
+    const bool has_value = k + 1 < w.size();
+    long long v = 0;
+    auto number = [&](long long low, long long high) {
+      if (!has_value || !read_number(w[k + 1], low, high, v)) return false;
+      ++k;
+      return true;
+    };
+    if (same_word(word, "wtime") || same_word(word, "btime")) {
+      if (!number(-TIME_MS_LIMIT, TIME_MS_LIMIT)) return false;
+      go.time[same_word(word, "wtime") ? 1 : 0] = v * 1000;
+    } else if (same_word(word, "winc") || same_word(word, "binc")) {
+      if (!number(-TIME_MS_LIMIT, TIME_MS_LIMIT)) return false;
+      go.increment[same_word(word, "winc") ? 1 : 0] = v * 1000;
+    } else if (same_word(word, "movestogo")) {
+      if (!number(0, MOVES_TO_GO_LIMIT)) return false;
+      go.moves_to_go = static_cast<int>(v);
+    } else if (same_word(word, "movetime")) {
+      if (!number(0, TIME_MS_LIMIT)) return false;
+      go.move_time = v * 1000;
+    } else if (same_word(word, "depth")) {
+      // The first iteration searches two plies; no search is shallower.
+      if (!number(FEWEST_PLIES, DEPTH_PLIES_LIMIT)) return false;
+      go.depth = static_cast<int>(v);
+    } else if (same_word(word, "nodes")) {
+      // nodes 0 is the smallest search there is, not an unlimited one.
+      if (!number(1, NODES_LIMIT)) return false;
+      go.nodes = static_cast<uint64_t>(v);
+    } else if (same_word(word, "infinite")) {
+      go.infinite = true;
+    } else if (same_word(word, "ponder")) {
+      go.ponder = true;
+    }
+    // Anything else (searchmoves and its moves, mate) is passed over.
+  }
+  return true;
+}
+
+// The budget of a timed search whose time counts from search_base.
+void set_timed_budget(int64_t search_base) {
+  const int i = go_side > 0 ? 1 : 0;
+  set_gui_clock(go_side, current_go.time[i], current_go.increment[i], current_go.moves_to_go,
+                current_go.move_time, search_base);
+  // The node limit is polled with the clock.
+  if (node_limit.load() != 0 && time_max.load() == 0) time_max = NO_TIME_LIMIT;
+}
+
+void set_unlimited_budget() {
+  time_target = 0;
+  time_max = node_limit.load() != 0 ? NO_TIME_LIMIT : 0;
+  time_grace = TIME_GRACE;
+  move_deadline = 0;
+}
+
+void go_command(const Words& w) {
+  GoRequest go;
+  if (!read_go(w, go)) return;
+  finish_go();
+  current_go = go;
+  go_side = position.side;
+  go_kind = go.ponder ? GoKind::PONDER : go.infinite ? GoKind::INFINITE : GoKind::TIMED;
+  bestmove_owed = true;
+  Move any;
+  if (!first_legal_root_move(any)) {
+    // Mate, stalemate or no game position: nothing to search.
+    std::snprintf(result_text, sizeof result_text, "0000");
+    ponder_text[0] = 0;
+    result_ready = true;
+    if (go_kind == GoKind::TIMED) send_bestmove();
+    return;
+  }
+  node_limit = go.nodes;
+  search_depth_limit = go.depth > 0 ? go.depth * ONE_PLY : GAME_DEPTH_LIMIT;
+  pondering = go_kind == GoKind::PONDER;
+  engine_on_move = go_kind == GoKind::TIMED;
+  if (go_kind == GoKind::TIMED)
+    set_timed_budget(now_us());
+  else
+    set_unlimited_budget();
+  search_running = true;
+  start_search();
+}
+
+void stop_command() { finish_go(); }
+
+void ponderhit_command() {
+  if (!bestmove_owed || go_kind != GoKind::PONDER) return;
+  go_kind = GoKind::TIMED;
+  pondering = false;
+  engine_on_move = true;
+  if (result_ready) {
+    send_bestmove();
+    return;
+  }
+  // The time spent pondering counts for the search, as a hit does in XBoard.
+  set_timed_budget(search_requested_at.load());
+}
+
+// --- setoption ---
+
+bool read_check(const std::string& value, bool& out) {
+  if (same_word(value, "true")) {
+    out = true;
+    return true;
+  }
+  if (same_word(value, "false")) {
+    out = false;
+    return true;
+  }
+  return false;
+}
+
+void setoption_command(const Words& w) {
+  if (w.size() < 3 || !same_word(w[1], "name")) return;
+  std::string name, value;
+  size_t k = 2;
+  for (; k < w.size() && !same_word(w[k], "value"); ++k) name += (name.empty() ? "" : " ") + w[k];
+  for (++k; k < w.size(); ++k) value += (value.empty() ? "" : " ") + w[k];
+
+  long long mib = 0;
+  bool on = false;
+  if (same_word(name, "Hash") || same_word(name, "PawnHash") || same_word(name, "PieceHash")) {
+    // Out of range is malformed: the size stays as it is.
+    if (!read_number(value, 0, TABLE_MIB_MAX + 1, mib) || mib < 1 || mib > TABLE_MIB_MAX) return;
+    // A table is never replaced under a running search.
+    finish_go();
+    const uint32_t bytes = static_cast<uint32_t>(mib) << 20;
+    if (same_word(name, "Hash")) {
+      allocate_table(main_table, bytes);
+    } else if (same_word(name, "PawnHash")) {
+      allocate_table(pawn_table, bytes);
+    } else {
+      allocate_table(piece_tables[0], bytes);
+      allocate_table(piece_tables[1], bytes);
+    }
+  } else if (same_word(name, "Ponder")) {
+    if (read_check(value, on)) ponder_enabled = on;
+  } else if (same_word(name, "OwnBook")) {
+    if (read_check(value, on)) book_disabled = !on;
+  }
+}
+
+}  // namespace
+
+bool is_uci_request(const char* line) {
+  Words w = split_words(line);
+  return w.size() == 1 && w[0] == "uci";
+}
+
+void start_uci() {
+  uci_mode = true;
+  print_identity();
+}
+
+void uci_command(const char* line) {
+  const Words w = split_words(line);
+  if (w.empty()) return;
+  const std::string& c = w[0];
+  if (c == "uci") {
+    print_identity();
+  } else if (c == "isready") {
+    // Every earlier command has been carried out by now.
+    std::printf("readyok\n");
+  } else if (c == "ucinewgame") {
+    finish_go();
+    new_game();
+  } else if (c == "position") {
+    position_command(w);
+  } else if (c == "go") {
+    go_command(w);
+  } else if (c == "stop") {
+    stop_command();
+  } else if (c == "ponderhit") {
+    ponderhit_command();
+  } else if (c == "setoption") {
+    setoption_command(w);
+  } else if (c == "quit") {
+    quit_engine();
+  }
+  // Anything else is ignored, as the protocol asks.
+}
+
+bool uci_read_input() {
+  char chunk[4096];
+  ssize_t got = read(0, chunk, sizeof chunk);
+  if (got < 0) return errno == EINTR || errno == EAGAIN;
+  if (got == 0) {
+    if (!input.empty()) uci_command(input.c_str());
+    input.clear();
+    return false;
+  }
+  input.append(chunk, static_cast<size_t>(got));
+  size_t start = 0;
+  for (size_t end; (end = input.find('\n', start)) != std::string::npos; start = end + 1) {
+    // A NUL byte ends the line's text.
+    const std::string line = input.substr(start, end - start);
+    uci_command(line.c_str());
+  }
+  input.erase(0, start);
+  return true;
+}
+
+void uci_search_finished() {
+  if (!search_running) {
+    search_done = false;
+    return;
+  }
+  collect_result();
+  // Infinite and ponder searches keep their result until stop or ponderhit.
+  if (go_kind == GoKind::TIMED) send_bestmove();
+}
