@@ -1,0 +1,219 @@
+// The UCI side in-process: what position and setoption do to the game
+// position and the tables, the score forms of the thinking line, and the
+// budget of a go against the XBoard clock in the same situation.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "board/keys.h"
+#include "board/position.h"
+#include "driver/clock.h"
+#include "driver/console.h"
+#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/output.h"
+#include "driver/uci.h"
+#include "eval/eval_tables.h"
+#include "search/counters.h"
+#include "search/hash_table.h"
+#include "search/search.h"
+
+namespace {
+
+std::string game_fen() {
+  char fen[128];
+  position_to_fen(position, fen);
+  return fen;
+}
+
+class UciCommands : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    build_eval_tables();
+    init_keys();
+    allocate_table(main_table, 1 << 20);
+    allocate_table(pawn_table, 1 << 18);
+    allocate_table(piece_tables[0], 1 << 18);
+    allocate_table(piece_tables[1], 1 << 18);
+    new_game();
+    testing::internal::CaptureStdout();
+    start_uci();
+    testing::internal::GetCapturedStdout();
+  }
+  void SetUp() override { testing::internal::CaptureStdout(); }
+  void TearDown() override {
+    // gtest writes its failure messages to the captured stream too.
+    const std::string out = testing::internal::GetCapturedStdout();
+    if (HasFailure()) std::fputs(out.c_str(), stderr);
+  }
+};
+
+TEST_F(UciCommands, PositionPlaysCoordinateMoves) {
+  struct Case {
+    const char* command;
+    const char* fen;
+  };
+  const Case cases[] = {
+      // Castling as the king's step, both sides.
+      {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 e1g1",
+       "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq -"},
+      {"position fen r3k3/8/8/8/8/8/8/4K3 b q - 0 1 moves e8c8", "2kr4/8/8/8/8/8/8/4K3 w - -"},
+      // Promotion letters in lower case; under-promotion included.
+      {"position fen 8/4P1k1/8/8/8/8/8/4K3 w - - 0 1 moves e7e8n", "4N3/6k1/8/8/8/8/8/4K3 b - -"},
+      {"position fen 8/4P1k1/8/8/8/8/8/4K3 w - - 0 1 moves e7e8q g7h6", "4Q3/8/7k/8/8/8/8/4K3 w - -"},
+      // En passant from the FEN's target square.
+      {"position fen 4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1 moves e5d6", "4k3/8/3P4/8/8/8/8/4K3 b - -"},
+      // The list stops at its first illegal move: the same move twice, a
+      // king stepping into check, a move of the wrong side, taking the king.
+      {"position startpos moves g1f3 g1f3 b8c6", "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq -"},
+      {"position fen 4k3/8/8/8/8/8/4r3/4K3 w - - 0 1 moves e1f2 e8d8", "4k3/8/8/8/8/8/4r3/4K3 w - -"},
+      {"position startpos moves e7e5", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
+      {"position fen 4k3/4R3/8/8/8/8/8/4K3 w - - 0 1 moves e7e8", "4k3/4R3/8/8/8/8/8/4K3 w - -"},
+      {"position startpos moves", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
+      // A FEN of four fields.
+      {"position fen 4k3/8/8/8/8/8/8/R3K3 w Q -", "4k3/8/8/8/8/8/8/R3K3 w Q -"},
+  };
+  for (const Case& c : cases) {
+    uci_command(c.command);
+    EXPECT_EQ(game_fen(), c.fen) << c.command;
+  }
+}
+
+TEST_F(UciCommands, MalformedPositionChangesNothing) {
+  uci_command("position startpos moves d2d4 d7d5");
+  const std::string before = game_fen();
+  const uint64_t key = position.keys[0];
+  for (const char* bad : {"position", "position fen", "position sideways", "position startpos e2e4",
+                          "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
+                          "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w KQkq -",
+                          "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq -",
+                          "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNP w KQkq - moves e2e4"}) {
+    uci_command(bad);
+    EXPECT_EQ(game_fen(), before) << bad;
+    EXPECT_EQ(position.keys[0], key) << bad;
+  }
+}
+
+TEST_F(UciCommands, OptionsActAsTheConsoleCommands) {
+  // Each size option leaves the tables as the console command does.
+  const struct {
+    const char* option;
+    int console;  // hash, hashp, hasha
+    const HashTable* table;
+  } sizes[] = {{"Hash", 0, &main_table}, {"PawnHash", 1, &pawn_table}, {"piecehash", 2, &piece_tables[0]}};
+  for (const auto& c : sizes) {
+    std::string three = "3";
+    char* args[] = {three.data(), nullptr};
+    hash_command(args, c.console);
+    const uint32_t console_size = c.table->byte_size;
+    uci_command((std::string("setoption name ") + c.option + " value 1").c_str());
+    EXPECT_LT(c.table->byte_size, console_size) << c.option;
+    uci_command((std::string("setoption name ") + c.option + " value 3").c_str());
+    EXPECT_EQ(c.table->byte_size, console_size) << c.option;
+  }
+  EXPECT_EQ(piece_tables[1].byte_size, piece_tables[0].byte_size);
+  // Out of range or not a number: the table stays.
+  const uint32_t kept = main_table.byte_size;
+  for (const char* bad : {"setoption name Hash value 0", "setoption name Hash value 2048",
+                          "setoption name Hash value 1.5", "setoption name Hash value",
+                          "setoption name Hash", "setoption Hash value 1", "setoption name Hashes value 1"}) {
+    uci_command(bad);
+    EXPECT_EQ(main_table.byte_size, kept) << bad;
+  }
+  uci_command("setoption name Ponder value false");
+  EXPECT_FALSE(ponder_enabled);
+  uci_command("setoption name Ponder value maybe");
+  EXPECT_FALSE(ponder_enabled);
+  uci_command("setoption name Ponder value true");
+  EXPECT_TRUE(ponder_enabled);
+  uci_command("setoption name OwnBook value false");
+  EXPECT_TRUE(book_disabled.load());
+  uci_command("setoption name OWNBOOK value True");
+  EXPECT_FALSE(book_disabled.load());
+  allocate_table(main_table, 1 << 20);
+}
+
+TEST_F(UciCommands, OptionsAndPositionPrintNothing) {
+  uci_command("setoption name Ponder value true");
+  uci_command("position startpos moves e2e4");
+  uci_command("debug on");
+  uci_command("register later");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::CaptureStdout();
+}
+
+// Mate scores count moves, as the XBoard line's +M01; the other scores are
+// centipawns.
+TEST_F(UciCommands, ScoreForms) {
+  const struct {
+    float score;
+    const char* text;
+  } cases[] = {{512.0f, "score mate 1 "},   {511.0f, "score mate 2 "},  {-511.0f, "score mate -1 "},
+               {-509.0f, "score mate -3 "}, {0.25f, "score cp 25 "},   {-1.5f, "score cp -150 "},
+               {-0.004f, "score cp 0 "},    {127.0f, "score cp 12700 "}};
+  search_start = now_us();
+  nodes_made = 1000;
+  qnodes_made = 234;
+  iteration_depth = 5 * 256 + 255;
+  for (const auto& c : cases) {
+    iteration_score = c.score;
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    report_uci_line("e2e4 e7e5");
+    const std::string line = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(line.rfind("info depth 5 ", 0), 0u) << line;
+    EXPECT_NE(line.find(c.text), std::string::npos) << c.score << ": " << line;
+    EXPECT_NE(line.find(" nodes 1234 "), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 14), " pv e2e4 e7e5\n") << line;
+  }
+}
+
+// A go states what the XBoard side learns from level, st and time: both
+// give the search the same budget.
+TEST_F(UciCommands, GoBudgetMatchesTheXBoardClock) {
+  const struct {
+    std::vector<std::string> level;  // empty: st 2
+    int64_t increment, moves_to_go, move_time;
+  } cases[] = {
+      {{"0", "2", "0"}, 0, 0, 0},        // sudden death
+      {{"0", "2", "3"}, 3000000, 0, 0},  // increment
+      {{"40", "2", "0"}, 0, 40, 0},      // moves per period
+      {{}, 0, 0, 2000000},               // fixed time per move
+  };
+  engine_mode = MODE_NORMAL;
+  position.side = 1;
+  for (const auto& c : cases) {
+    move_counter = 0;
+    fixed_move_time = 0;
+    gui_time_known = false;
+    std::vector<std::string> words = c.level.empty() ? std::vector<std::string>{"0", "2", "0"} : c.level;
+    std::vector<char*> args;
+    for (auto& w : words) args.push_back(w.data());
+    args.push_back(nullptr);
+    level_command(args.data());
+    if (c.level.empty()) {
+      std::string two = "2";
+      char* st_args[] = {two.data(), nullptr};
+      st_command(st_args);
+    }
+    std::string centis = "12000";
+    char* time_args[] = {centis.data(), nullptr};
+    time_command(time_args);
+    clock_side = 0;
+    clock_stamp = static_cast<double>(now_us());
+    update_clocks();
+    const uint64_t target = time_target, limit = time_max;
+    const int64_t grace = time_grace;
+
+    set_gui_clock(1, 120000000, c.increment, static_cast<int>(c.moves_to_go), c.move_time, now_us());
+    const std::string name = c.level.empty() ? "st 2" : "level " + words[0] + " " + words[1] + " " + words[2];
+    EXPECT_NEAR(static_cast<double>(time_target.load()), static_cast<double>(target), 2000.0) << name;
+    EXPECT_NEAR(static_cast<double>(time_max.load()), static_cast<double>(limit), 2000.0) << name;
+    EXPECT_NEAR(static_cast<double>(time_grace.load()), static_cast<double>(grace), 2000.0) << name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+#!/bin/bash
+# UCI transcripts: the binary is driven as a UCI GUI drives it, with pauses
+# between the lines where a search must be running, and its answers are
+# checked for content, order and timing.
+# usage: bash uci_protocol_e2e.sh /path/to/velto
+set -u
+velto=${1:?usage: $0 /path/to/velto}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+banner=$'\nVelto 0.4.9 QM by Tavelor [08-11-06]\nWindows/Linux build  - Quenmar [15-01-10]\n\nThis program only works in a Xboard compatible\nchess gui. Enter \'help\' to show command line options\nor \'quit\' | \'exit\' to terminate.\n\n'
+identity=$'id name Velto 0.4.9 QM\nid author Tavelor\noption name Hash type spin default 32 min 1 max 2047\noption name Ponder type check default true\noption name OwnBook type check default true\noption name PawnHash type spin default 8 min 1 max 2047\noption name PieceHash type spin default 8 min 1 max 2047\nuciok\n'
+
+# run NAME LINE...: "uci" and the lines go to the engine; a line "@S" waits S
+# seconds instead, and a line "?PATTERN" waits until the engine has printed
+# a line matching it.  Input ends after the last line.  uci.txt receives
+# what the engine printed from its identity on.
+run() {
+  local name=$1
+  shift
+  rm -f in.fifo
+  mkfifo in.fifo
+  timeout 60 "$velto" < in.fifo > out.txt &
+  local engine=$!
+  exec 3> in.fifo
+  printf 'uci\n' >&3
+  for line in "$@"; do
+    case $line in
+      @*) sleep "${line#@}" ;;
+      \?*) wait_output "${line#?}" ;;
+      *) printf '%s\n' "$line" >&3 ;;
+    esac
+  done
+  exec 3>&-
+  wait $engine
+  local status=$?
+  [ $status -eq 0 ] || fail "$name: exit status $status"
+  sed -n '/^id name/,$p' out.txt > uci.txt
+}
+# wait_output [N:]PATTERN: until N lines (default 1) match, at most 30 s.
+wait_output() {
+  local want=1 pattern=$1
+  [[ $pattern =~ ^([0-9]+):(.*)$ ]] && want=${BASH_REMATCH[1]} pattern=${BASH_REMATCH[2]}
+  for _ in $(seq 3000); do
+    [ "$(grep -c -- "$pattern" out.txt)" -ge "$want" ] && return
+    sleep 0.01
+  done
+}
+count() { grep -c -- "$1" uci.txt; }
+# first_line PATTERN: number of the first line of uci.txt matching it (0: none).
+first_line() { grep -n -m1 -- "$1" uci.txt | cut -d: -f1 || true; }
+# before A B: the first line matching A comes before the first matching B.
+before() {
+  local a b
+  a=$(first_line "$1") b=$(first_line "$2")
+  [ -n "$a" ] && [ -n "$b" ] && [ "$a" -lt "$b" ]
+}
+bestmove() { grep -m1 '^bestmove' uci.txt; }
+
+# The handshake, and nothing of the XBoard side afterwards: no empty lines,
+# no reports, commands of the other protocol ignored.
+run "handshake" isready "xboard" "protover 2" "new" "perft 2" "help" "foo bar" \
+    "$(printf 'x%.0s' {1..5000})" isready "uci" "?2:^uciok$"
+printf '%s\n%sreadyok\nreadyok\n%s' "$banner" "$identity" "$identity" > want.txt
+cmp -s out.txt want.txt || { fail "handshake transcript"; diff want.txt out.txt | head; }
+
+# uci is a command of the first line only; later the XBoard side keeps it.
+{ printf 'xboard\nuci\n'; } | timeout 20 "$velto" > out.txt
+grep -q 'uciok' out.txt && fail "uci after the first line switched protocols"
+grep -q '^illegal move: uci$' out.txt || fail "uci after the first line: no XBoard answer"
+
+# Thinking lines and the bestmove are well formed; the PV is coordinates.
+run "go depth" "setoption name OwnBook value false" "position startpos" "go depth 4" "?^bestmove"
+info_re='^info depth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) time [0-9]+ nodes [0-9]+ nps [0-9]+( pv( [a-h][1-8][a-h][1-8][qrbn]?)+)?$'
+move_re='[a-h][1-8][a-h][1-8][qrbn]?'
+[ "$(grep -c '^info' uci.txt)" -gt 0 ] || fail "go depth: no info lines"
+bad=$(grep '^info' uci.txt | grep -Ev "$info_re" | head -1)
+[ -z "$bad" ] || fail "go depth: malformed info line: $bad"
+[ "$(count '^bestmove')" = 1 ] || fail "go depth: $(count '^bestmove') bestmoves"
+bestmove | grep -Eq "^bestmove $move_re( ponder $move_re)?$" || fail "go depth: $(bestmove)"
+deepest=$(grep '^info' uci.txt | sed 's/^info depth \([0-9]*\).*/\1/' | sort -n | tail -1)
+[ "$deepest" = 4 ] || fail "go depth 4: deepest info depth $deepest"
+[ "$(count '^$')" = 0 ] || fail "go depth: empty lines"
+
+# Positions: a line is applied in full, however long, and stops at its first
+# illegal move; a malformed position command changes nothing.  Each case is a
+# position where Black mates at once with d8h4 (White to move would have no
+# legal move: bestmove 0000).
+dance=""
+for _ in $(seq 74); do dance+=" g1f3 g8f6 f3g1 f6g8"; done
+long="position startpos moves$dance f2f3 e7e5 g2g4"
+[ ${#long} -gt 1400 ] || fail "the long position line is only ${#long} characters"
+fool="rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2"
+cases=("$long"
+       "position startpos moves f2f3 e7e5 g2g4 e1e3 d8h4"
+       "position startpos moves f2f3 e7e5 g2g4 d8h4 ||position fen nonsense"
+       "position startpos moves f2f3 e7e5 g2g4||position startpos junk||position fen 8/8/8/8/8/8/8/8 w - - 0 1||position||position sideways"
+       "position fen $fool"
+       "position fen rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq e6 0 2 moves g2g4"
+       "position   startpos   moves  f2f3  e7e5  g2g4")
+for c in "${cases[@]}"; do
+  IFS='|' read -r -a lines <<< "${c//||/|}"
+  run "position" "setoption name OwnBook value false" "${lines[@]}" "go depth 3" "?^bestmove"
+  want="bestmove d8h4"
+  [[ $c == *"d8h4 ||"* ]] && want="bestmove 0000"
+  [ "$(bestmove)" = "$want" ] || fail "${c:0:90}: $(bestmove), want $want"
+done
+run "mate score" "position fen $fool" "go depth 3" "?^bestmove"
+grep -q '^info depth [0-9]* score mate 1 .* pv d8h4$' uci.txt || fail "mate in one: no 'score mate 1' line"
+
+# No legal move: bestmove 0000 at once, or at stop for an infinite search.
+run "stalemate" "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1" "go wtime 1000 btime 1000" "?^bestmove"
+[ "$(bestmove)" = "bestmove 0000" ] || fail "stalemate: $(bestmove)"
+run "mated, infinite" "position startpos moves f2f3 e7e5 g2g4 d8h4" "go infinite" "@0.5" isready stop "?^bestmove"
+before '^readyok' '^bestmove 0000$' || fail "mated, infinite: bestmove before stop"
+
+# isready is answered while a search runs; stop ends it with one bestmove.
+run "isready while thinking" "position startpos moves e2e4" "go infinite" "@0.5" isready "@0.3" stop "?^bestmove"
+before '^info' '^readyok' && before '^readyok' '^bestmove' || fail "isready while thinking: order"
+[ "$(count '^bestmove')" = 1 ] || fail "stop: $(count '^bestmove') bestmoves"
+
+# Infinite and ponder searches that end early keep their bestmove for stop.
+for go in "go infinite" "go ponder wtime 100000 btime 100000" "go depth 3 infinite"; do
+  run "$go, early end" "position fen $fool" "$go" "@1.5" isready stop "?^bestmove"
+  before '^readyok' '^bestmove d8h4' || fail "$go: bestmove before stop"
+  [ "$(count '^bestmove')" = 1 ] || fail "$go: $(count '^bestmove') bestmoves"
+done
+
+# stop during ponder; ponderhit turns pondering into the engine's own search,
+# which then keeps to its clock; a ponder search already ended answers at once.
+run "stop during ponder" "position startpos moves e2e4 e7e5" "go ponder wtime 1000 btime 1000" "@0.5" \
+    isready stop "?^bestmove"
+before '^readyok' '^bestmove' && [ "$(count '^bestmove')" = 1 ] || fail "stop during ponder"
+run "ponderhit" "position startpos moves e2e4" "go ponder wtime 2000 btime 2000" "@0.5" ponderhit "@2" isready "?^readyok"
+before '^bestmove' '^readyok' || fail "ponderhit: no bestmove within the clock"
+run "ponderhit after the end" "position fen $fool" "go ponder wtime 60000 btime 60000" "@1.5" ponderhit isready "?^readyok"
+before '^bestmove d8h4' '^readyok' || fail "ponderhit after the end: no bestmove at once"
+
+# go with each limit.  timed CASE GO MIN_MS MAX_MS: from go to bestmove.
+timed() {
+  local name=$1 go=$2 low=$3 high=$4
+  rm -f in.fifo
+  mkfifo in.fifo
+  timeout 60 "$velto" < in.fifo > out.txt &
+  local engine=$!
+  exec 3> in.fifo
+  printf 'uci\nsetoption name OwnBook value false\nposition startpos moves e2e4\nisready\n' >&3
+  for _ in $(seq 100); do grep -q '^readyok' out.txt && break; sleep 0.05; done
+  local start=$(date +%s%N) elapsed=-1
+  printf '%s\n' "$go" >&3
+  for _ in $(seq 1200); do
+    if grep -q '^bestmove' out.txt; then elapsed=$(( ($(date +%s%N) - start) / 1000000 )); break; fi
+    sleep 0.01
+  done
+  printf 'quit\n' >&3
+  exec 3>&-
+  wait $engine
+  rm -f in.fifo
+  sed -n '/^id name/,$p' out.txt > uci.txt
+  if [ $elapsed -lt 0 ]; then fail "$name: no bestmove"
+  elif [ $elapsed -lt "$low" ] || [ $elapsed -gt "$high" ]; then
+    fail "$name: bestmove after $elapsed ms, want $low..$high"
+  fi
+}
+# Black to move: its own clock (btime) rules, never White's.
+timed "btime short" "go wtime 100000 btime 1000" 0 1500
+timed "btime long" "go wtime 1000 btime 100000" 300 8000
+timed "binc" "go wtime 1000 btime 1000 winc 0 binc 3000" 0 4000
+timed "movestogo" "go wtime 30000 btime 3000 movestogo 1" 0 3000
+timed "movetime" "go movetime 800" 300 2500
+timed "depth" "go depth 3" 0 5000
+timed "nodes" "go nodes 20000" 0 5000
+last_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/')
+[ -n "$last_nodes" ] && [ "$last_nodes" -le 25000 ] || fail "nodes 20000: searched ${last_nodes:-?} nodes"
+
+# Malformed go and setoption lines are ignored: no search starts.
+run "malformed" "go wtime soon" "go depth" "setoption name Hash value lots" "setoption name Hash value 0" \
+    "setoption" "@0.3" isready "?^readyok" "@0.2"
+[ "$(count '^bestmove')" = 0 ] && [ "$(count '^info')" = 0 ] || fail "malformed go started a search"
+
+# OwnBook: the book answers at once and without thinking lines; off, the
+# engine searches.  Option names and check values are case-insensitive.
+cp "$here/../openings.bin" .
+run "own book" "position startpos" "go depth 3" "?^bestmove"
+[ "$(count '^info')" = 0 ] && [ "$(count '^bestmove')" = 1 ] || fail "OwnBook on: the book did not answer"
+run "no book" "setoption name ownbook value FALSE" "position startpos" "go depth 3" "?^bestmove"
+[ "$(count '^info')" -gt 0 ] || fail "OwnBook off: no search"
+
+# quit and the end of input while thinking end the process at once.
+for how in quit eof; do
+  start=$(date +%s%N)
+  if [ $how = quit ]; then run "quit while thinking" "go infinite" "@0.3" quit
+  else run "end of input while thinking" "go infinite" "@0.3"; fi
+  elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+  [ $elapsed -lt 3000 ] || fail "$how while thinking took $elapsed ms"
+done
+
+[ $failures -eq 0 ] && echo "all UCI sessions behave"
+exit $((failures > 0))
