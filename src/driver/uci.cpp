@@ -123,7 +123,6 @@ void send_bestmove() {
   bestmove_owed = false;
   result_ready = false;
   engine_on_move = false;
-  pondering = false;
 }
 
 // The move to send and the reply to ponder on, once the search is idle.
@@ -288,7 +287,8 @@ void go_command(const Words& w) {
   }
   node_limit = go.nodes;
   search_depth_limit = go.depth > 0 ? go.depth * ONE_PLY : GAME_DEPTH_LIMIT;
-  pondering = go_kind == GoKind::PONDER;
+  // Only a timed search is bounded by the input loop's deadline.  The XBoard
+  // side's pondering flag stays off: it would take back a predicted move.
   engine_on_move = go_kind == GoKind::TIMED;
   if (go_kind == GoKind::TIMED)
     set_timed_budget(now_us());
@@ -303,7 +303,6 @@ void stop_command() { finish_go(); }
 void ponderhit_command() {
   if (!bestmove_owed || go_kind != GoKind::PONDER) return;
   go_kind = GoKind::TIMED;
-  pondering = false;
   engine_on_move = true;
   if (result_ready) {
     send_bestmove();
