@@ -164,7 +164,9 @@ void finish_go() {
 // The legal move of the game position with this coordinate text.
 bool find_move(const std::string& text, Move& out) {
   if (text.size() < 4 || text.size() > 5) return false;
-  for (const Move* m = root_moves; m < root_moves_end; ++m) {
+  Move list[MAX_MOVES];
+  Move* const end = generate_moves(position, list);
+  for (const Move* m = list; m < end; ++m) {
     if (m->piece * position.side <= 0 || !same_word(text, move_to_coordinates(*m))) continue;
     make_move(position, *m);
     // Taking the king (possible only from a set-up with the other side in
@@ -177,14 +179,6 @@ bool find_move(const std::string& text, Move& out) {
     return true;
   }
   return false;
-}
-
-void play_move(const Move& move) {
-  make_move(position, move);
-  position.side = -position.side;
-  repetition_insert(position);
-  compact_history(position);
-  refresh_root();
 }
 
 void position_command(const Words& w) {
@@ -206,8 +200,18 @@ void position_command(const Words& w) {
   finish_go();
   set_fen(fen.c_str());
   // A move that is not legal ends the list: the position is the one before it.
+  // The root is refreshed once, at the end: the evaluation set-up of every
+  // position on the way would cost a GUI's clock dearly in long games.
   Move move;
-  for (++k; k < w.size() && find_move(w[k], move); ++k) play_move(move);
+  bool played = false;
+  for (++k; k < w.size() && find_move(w[k], move); ++k) {
+    make_move(position, move);
+    position.side = -position.side;
+    repetition_insert(position);
+    compact_history(position);
+    played = true;
+  }
+  if (played) refresh_root();
 }
 
 // --- go, stop, ponderhit ---
