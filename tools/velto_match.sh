@@ -16,7 +16,7 @@
 #
 # Environment (optional):
 #   PONDER=1          let both engines think on the opponent's time (default 0)
-#   OPPONENT="cmd"    the other engine (default: fairymax)
+#   OPPONENT="cmd"    the other engine (default: fairymax, run by setarch -R)
 #   DRAW_MOVES=N      the GUI scores a draw after N moves (default 120)
 #   MATCH_TIMEOUT=S   seconds before the whole match is killed
 #
@@ -36,7 +36,10 @@ command -v xvfb-run >/dev/null || fail "xvfb-run is missing (apt-get install xvf
 command -v python3 >/dev/null || fail "python3 is missing"
 [ -x "$velto" ] || fail "not an executable: $velto"
 [[ "$games" =~ ^[1-9][0-9]*$ ]] || fail "GAMES must be a positive number"
+# Fairy-Max 5.0b crashes on about half of the unknown commands it gets (xboard
+# sends it "computer" before every game) unless address-space randomisation is off.
 opponent=${OPPONENT:-fairymax}
+[ -z "${OPPONENT:-}" ] && setarch -R true 2>/dev/null && opponent="setarch -R fairymax"
 
 seconds_of() {  # M or M:SS -> seconds
   if [[ "$1" =~ ^([0-9]+):([0-5][0-9])$ ]]; then echo $((10#${BASH_REMATCH[1]} * 60 + 10#${BASH_REMATCH[2]}))
@@ -74,7 +77,9 @@ rm -f "$outdir/match.pgn" "$outdir/xboard.debug" "$outdir/velto.status"
 cat > "$outdir/velto/run.sh" <<EOF
 #!/bin/bash
 "$velto" "\$@"
-echo "exit \$?" >> "$outdir/velto.status"
+status=\$?
+echo "exit \$status" >> "$outdir/velto.status"
+exit \$status
 EOF
 chmod +x "$outdir/velto/run.sh"
 

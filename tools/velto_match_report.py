@@ -18,6 +18,8 @@ import sys
 PREFIX = re.compile(r"^(\d+) ([<>])(first |second): ?(.*)$")
 COORDINATE = re.compile(r"^[a-h][1-8][a-h][1-8][qrbn]?$")
 FORFEIT = re.compile(r"on time|illegal|invalid|forfeit|crash|disconnect|exited|false", re.I)
+# xboard's reason when an engine died mid-game; the game has no chess result.
+DEAD_ENGINE = re.compile(r"Error (writing to|reading from) (first|second) chess program|chess program (exited|died)")
 # Velto's answers that the GUI would take as a fault or a refusal.
 BAD_FROM_VELTO = re.compile(r"^(illegal move|Illegal move|Error|.*unknown command)")
 
@@ -107,9 +109,11 @@ def main():
         # own forfeits are listed but do not fail the match.
         forfeit = bool(FORFEIT.search(reason))
         velto_lost = res in ("1-0", "0-1") and (res == "1-0") != g["white"]
-        bad = res is None or res == "*" or (forfeit and (velto_lost or res == "1/2-1/2"))
+        dead = bool(DEAD_ENGINE.search(reason))
+        bad = res is None or res == "*" or dead or (forfeit and (velto_lost or res == "1/2-1/2"))
         ok = ok and not bad
-        note = "  <-- FAULT" if bad else "  (opponent's forfeit)" if forfeit else ""
+        note = ("  <-- FAULT (an engine died)" if dead else "  <-- FAULT" if bad
+                else "  (opponent's forfeit)" if forfeit else "")
         print("game %d: Velto %s, %s {%s}%s" % (g["n"], colour, res, reason, note))
     if len(games) != a.games:
         print("expected %d games, the log holds %d" % (a.games, len(games)))
