@@ -53,9 +53,9 @@ def read_log(path):
     return lines
 
 
-def analyse(lines, own_lines=True):
-    """Games, Velto's (time used, clock) per move, and faults.  own_lines=False
-    skips the check of the first engine's lines (polyglot's log holds them)."""
+def analyse(lines, first="Velto"):
+    """Games, Velto's (time used, clock) per move, and faults; `first` names
+    the first engine in them (polyglot, when Velto speaks UCI behind it)."""
     games, moves, faults = [], [], []
     game = None
     clock_cs = None   # Velto's clock as the GUI last sent it (centiseconds)
@@ -87,8 +87,8 @@ def analyse(lines, own_lines=True):
                 if asked_at is not None and clock_cs is not None:
                     moves.append((ms - asked_at, clock_cs * 10))
                 asked_at = None
-            elif own_lines and BAD_FROM_VELTO.match(text):
-                faults.append("Velto said: " + text)
+            elif BAD_FROM_VELTO.match(text):
+                faults.append("%s told xboard: %s" % (first, text))
     return games, moves, faults
 
 
@@ -221,6 +221,7 @@ def analyse_polyglot(lines, ponder):
     offered = None       # Velto's last bestmove with a ponder move, until polyglot acts on it
     game_over = False
     pvs = []             # (nodes, pv, line) of Velto's latest info lines with a pv
+    banner, banner_ids = [], []
     for t, channel, text in lines:
         word = text.split()[0] if text.split() else ""
         if channel == "POLYGLOT":
@@ -255,8 +256,6 @@ def analyse_polyglot(lines, ponder):
                             faults.append("pv move %d (%s) is not legal, polyglot cut the pv: %s"
                                           % (len(shown) + 1, pv[len(shown)], info))
                         break
-            if word in ("tellusererror", "Error") or text.startswith("Illegal move") or "polyglot: resign" in text:
-                faults.append("polyglot told xboard: " + text)
         elif channel == "Adapter->Engine":
             if word == "go":
                 if sum(1 for s in searches if s["stopped"]) > 1 or any(not s["stopped"] for s in searches):
@@ -322,9 +321,14 @@ def analyse_polyglot(lines, ponder):
             elif word == "option":
                 check_option(text, declared, faults)
             elif word == "id":
+                banner_ids.append(text)
                 if not re.match(r"^id (name|author) \S", text):
                     faults.append("malformed id line: " + text)
-            elif word not in ("copyprotection", "registration"):
+            elif word in ("copyprotection", "registration"):
+                pass
+            elif not banner_ids and not declared and uciok is None:
+                banner.append(text)   # printed at start-up, before the answer to uci
+            else:
                 faults.append("Velto sent a line that is not UCI: " + text)
     if not lines:
         faults.append("polyglot's log is empty")
@@ -362,6 +366,10 @@ def analyse_polyglot(lines, ponder):
                        % (1000 * max(stop_waits), len(stop_waits)))
     if ready_waits:
         summary.append("UCI: readyok after isready: max %.0f ms over %d" % (1000 * max(ready_waits), len(ready_waits)))
+    if banner:
+        # polyglot skips them; a UCI GUI may show them to the user.
+        summary.append("UCI: %d lines before the answer to uci, not UCI, ignored by polyglot: %s"
+                       % (len(banner), " | ".join(b for b in banner if b.strip())))
     if declared:
         names = list(declared)
         summary.append("UCI options declared: " + ", ".join("%s (%s %s)" % (k, declared[k][0], declared[k][1] or "-")
@@ -403,7 +411,7 @@ def main():
     except OSError as error:
         print("no debug log: %s" % error)
         return 1
-    games, moves, faults = analyse(lines, own_lines=not a.polyglot)
+    games, moves, faults = analyse(lines, "polyglot" if a.polyglot else "Velto")
     ok = True
     won = drawn = lost = 0
     for g in games:
