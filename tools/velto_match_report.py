@@ -262,15 +262,18 @@ def analyse_polyglot(lines, ponder):
                     faults.append("Velto owed a bestmove for an earlier search (%s) when polyglot sent: %s"
                                   % (searches[0]["text"], text))
                 searches.append({"ponder": "ponder" in text.split(), "stopped": None, "hit": False,
-                                 "at": t, "text": text, "budget": budget(text, side, fudge_ms)})
+                                 "at": t, "text": text, "side": side, "budget": budget(text, side, fudge_ms)})
                 counts["go"] += 1
                 counts["ponder"] += "ponder" in text.split()
             elif word == "stop":
                 for s in searches:
                     s["stopped"] = s["stopped"] or t
             elif word == "ponderhit":
+                # From here on the ponder search runs on the clock its go named.
                 for s in searches:
-                    s["hit"] = s["hit"] or s["ponder"]
+                    if s["ponder"] and not s["hit"]:
+                        s["hit"], s["at"] = True, t
+                        s["budget"] = budget(s["text"].replace(" ponder", ""), s["side"], fudge_ms)
             elif word == "isready":
                 isready_at.append(t)
             elif word == "quit":
@@ -306,8 +309,8 @@ def analyse_polyglot(lines, ponder):
                     faults.append("bestmove while pondering, before ponderhit or stop: %s (after %s)"
                                   % (text, s["text"]))
                 if s["budget"] is not None and not s["stopped"] and t - s["at"] > s["budget"]:
-                    faults.append("bestmove %.0f ms after '%s', more than the clock held"
-                                  % (1000 * (t - s["at"]), s["text"]))
+                    faults.append("bestmove %.0f ms after '%s'%s, more than the clock held"
+                                  % (1000 * (t - s["at"]), s["text"], " and ponderhit" if s["hit"] else ""))
                 offered = text if m and m.group(2) else None
                 if s["stopped"]:
                     stop_waits.append(t - s["stopped"])
