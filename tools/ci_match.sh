@@ -1,6 +1,6 @@
 #!/bin/bash
-# ci_match.sh - the short twin of velto_match.sh for every CI run (about 80 s
-# minutes), each match against Fairy-Max under the headless XBoard GUI:
+# ci_match.sh - the short twin of velto_match.sh for every CI run (about 80
+# seconds), each match against Fairy-Max under the headless XBoard GUI:
 # Velto speaking XBoard, two sudden-death games with pondering on, then one
 # game at one second per move; then the same two matches with Velto speaking
 # UCI behind polyglot.
