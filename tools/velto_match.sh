@@ -16,9 +16,17 @@
 #
 # Environment (optional):
 #   PONDER=1          let both engines think on the opponent's time (default 0)
-#   OPPONENT="cmd"    the other engine (default: fairymax)
+#   OPPONENT="cmd"    the other engine (default: fairymax, run by setarch -R)
 #   DRAW_MOVES=N      the GUI scores a draw after N moves (default 120)
 #   MATCH_TIMEOUT=S   seconds before the whole match is killed
+#   UCI=1             Velto speaks UCI and runs behind polyglot (its settings
+#                     in OUTDIR/velto/polyglot.ini), which talks XBoard to the
+#                     GUI; polyglot's log OUTDIR/polyglot.log, every line both
+#                     ways, is checked as well (default 0: Velto speaks XBoard)
+#   UCI_OPTIONS="A=1;B=2"  UCI options polyglot sets at start-up, ';'-separated
+#                     (e.g. "Threads=1" for a stand-in engine)
+#
+# Needs: xboard, xvfb (xvfb-run, xauth), fairymax, python3; polyglot for UCI=1.
 #
 # Exit status: 0 when every game ended in a chess result with no forfeit,
 # crash or protocol fault; 1 otherwise; 2 for bad usage or missing tools.
@@ -36,7 +44,10 @@ command -v xvfb-run >/dev/null || fail "xvfb-run is missing (apt-get install xvf
 command -v python3 >/dev/null || fail "python3 is missing"
 [ -x "$velto" ] || fail "not an executable: $velto"
 [[ "$games" =~ ^[1-9][0-9]*$ ]] || fail "GAMES must be a positive number"
+# Fairy-Max 5.0b crashes on about half of the unknown commands it gets (xboard
+# sends it "computer" before every game) unless address-space randomisation is off.
 opponent=${OPPONENT:-fairymax}
+[ -z "${OPPONENT:-}" ] && setarch -R true 2>/dev/null && opponent="setarch -R fairymax"
 
 seconds_of() {  # M or M:SS -> seconds
   if [[ "$1" =~ ^([0-9]+):([0-5][0-9])$ ]]; then echo $((10#${BASH_REMATCH[1]} * 60 + 10#${BASH_REMATCH[2]}))
@@ -68,20 +79,53 @@ case "$outdir" in *" "*) fail "OUTDIR must not contain blanks (xboard splits eng
 velto=$(cd "$(dirname "$velto")" && pwd)/$(basename "$velto")
 rm -rf "$outdir/velto" "$outdir/opponent"
 mkdir -p "$outdir/velto" "$outdir/opponent"
-rm -f "$outdir/match.pgn" "$outdir/xboard.debug" "$outdir/velto.status"
+rm -f "$outdir/match.pgn" "$outdir/xboard.debug" "$outdir/velto.status" "$outdir/polyglot.log"
 
 # The wrapper records how Velto ended (xboard does not notice a crash).
 cat > "$outdir/velto/run.sh" <<EOF
 #!/bin/bash
 "$velto" "\$@"
-echo "exit \$?" >> "$outdir/velto.status"
+status=\$?
+echo "exit \$status" >> "$outdir/velto.status"
+exit \$status
 EOF
 chmod +x "$outdir/velto/run.sh"
+
+first=$outdir/velto/run.sh
+report_args=()
+if [ "${UCI:-0}" = 1 ]; then
+  command -v polyglot >/dev/null || fail "polyglot is missing (apt-get install polyglot)"
+  # polyglot's ini format gives these characters a meaning.
+  case "$outdir" in *[\;\#\[\]=\\]*) fail "OUTDIR must not contain any of ;#[]=\\ (polyglot's ini syntax)";; esac
+  # polyglot turns xboard's hard/easy into the Ponder option and "memory" into
+  # Hash itself; its log holds every line both ways, so the report can judge
+  # the UCI side.
+  {
+    echo "[PolyGlot]"
+    echo "EngineDir = $outdir/velto"
+    echo "EngineCommand = $outdir/velto/run.sh"
+    echo "Resign = false"
+    # xboard's "st 1" becomes "go movetime 1000-STFudge"; polyglot's default
+    # 20 ms leaves too little for the pipes on a busy machine.
+    echo "STFudge = 100"
+    echo "[Engine]"
+    IFS=';' read -ra uci_options <<< "${UCI_OPTIONS:-}"
+    for option in "${uci_options[@]}"; do
+      [ -n "$option" ] || continue
+      [[ "$option" == *=* ]] || fail "UCI_OPTIONS entry '$option' is not NAME=VALUE"
+      echo "${option%%=*} = ${option#*=}"
+    done
+  } > "$outdir/velto/polyglot.ini" || exit 2
+  # The log is named on the command line: "Log = true" in the ini opens a
+  # stray polyglot.log in the working directory first.
+  first="polyglot $outdir/velto/polyglot.ini -lf $outdir/polyglot.log -log true"
+  report_args=(--polyglot "$outdir/polyglot.log")
+fi
 
 ponder=false
 [ "${PONDER:-0}" = 1 ] && ponder=true
 args=(-noGUI -xexit -matchGames "$games" "${clock[@]}"
-      -fcp "$outdir/velto/run.sh" -fd "$outdir/velto" -scp "$opponent" -sd "$outdir/opponent"
+      -fcp "$first" -fd "$outdir/velto" -scp "$opponent" -sd "$outdir/opponent"
       -saveGameFile "$outdir/match.pgn" -debug -nameOfDebugFile "$outdir/xboard.debug"
       -engineDebugOutput 1 -autoCallFlag true -ponderNextMove "$ponder" -testLegality true
       -adjudicateDrawMoves "${DRAW_MOVES:-120}" -matchPause 300 -saveSettingsOnExit false)
@@ -103,7 +147,8 @@ kill -KILL -- "-$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 
 python3 "$here/velto_match_report.py" --debug "$outdir/xboard.debug" --games "$games" \
-  --status "$outdir/velto.status" --control "$control" > "$outdir/report.txt"
+  --status "$outdir/velto.status" --control "$control" --ponder "${PONDER:-0}" \
+  "${report_args[@]}" > "$outdir/report.txt"
 status=$?
 [ $killed = 1 ] && { echo "match killed after ${timeout_s}s" >> "$outdir/report.txt"; status=1; }
 cat "$outdir/report.txt"
