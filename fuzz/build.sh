@@ -40,8 +40,8 @@ pids=()
 for target in "$here"/*_fuzz.cpp; do
   name=$(basename "$target" .cpp)
   extra=()
-  # The interpreter target catches the process's end (quit, exit, book full).
-  [ "$name" = interpreter_fuzz ] && extra=(-Wl,--wrap=exit)
+  # The interpreter and UCI targets catch the process's end (quit, exit, book full).
+  case $name in interpreter_fuzz | uci_fuzz) extra=(-Wl,--wrap=exit) ;; esac
   "$CXX" "${flags[@]}" -fsanitize=fuzzer -I"$here" "$target" "${objects[@]}" -lpthread -lm \
       "${extra[@]}" -o "$out/$name" &
   pids+=($!)
