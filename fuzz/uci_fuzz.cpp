@@ -59,20 +59,6 @@ void watchdog() {
   }
 }
 
-// uci_command's splitting: blanks are spaces, tabs and carriage returns.
-std::vector<std::string> split_words(const char* line) {
-  std::vector<std::string> words;
-  const char* p = line;
-  for (;;) {
-    while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
-    if (*p == 0) break;
-    const char* start = p;
-    while (*p != 0 && *p != ' ' && *p != '\t' && *p != '\r') ++p;
-    words.emplace_back(start, p);
-  }
-  return words;
-}
-
 bool same_word(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // The engine's number reading: strtoll over the whole word.
@@ -145,7 +131,7 @@ void check_output(Session& s, const char* where) {
   size_t start = 0;
   for (size_t end; (end = output_pending.find('\n', start)) != std::string::npos; start = end + 1) {
     const std::string line = output_pending.substr(start, end - start);
-    const std::vector<std::string> w = split_words(line.c_str());
+    const std::vector<std::string> w = split_uci_words(line.c_str());
     if (w.empty() || w[0] == "readyok" || w[0] == "id" || w[0] == "option" || w[0] == "uciok")
       continue;
     if (w[0] == "bestmove") {
@@ -229,7 +215,7 @@ void serve_search() {
 void run_line(const std::string& raw, Session& s) {
   // A NUL byte ends the line's text, as in the input buffer.
   const std::string line = raw.c_str();
-  const std::vector<std::string> w = split_words(line.c_str());
+  const std::vector<std::string> w = split_uci_words(line.c_str());
   std::string text = line;
   if (!w.empty() && w[0] == "setoption") text = tame_setoption(line, w);
   if (!w.empty() && w[0] == "go" && go_is_taken(w)) ++s.gos_taken;

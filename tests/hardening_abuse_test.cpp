@@ -35,6 +35,7 @@
 #include "eval/eval_tables.h"
 #include "search/attack.h"
 #include "search/hash_table.h"
+#include "engine_setup.h"
 
 namespace {
 
@@ -224,13 +225,7 @@ std::string coordinates(const Move& m) {
 class ProtocolAbuse : public TempDirTest {
  protected:
   static void SetUpTestSuite() {
-    build_eval_tables();
-    init_keys();
-    allocate_table(main_table, 1 << 20);
-    allocate_table(pawn_table, 1 << 18);
-    allocate_table(piece_tables[0], 1 << 18);
-    allocate_table(piece_tables[1], 1 << 18);
-    new_game();
+    start_small_engine();
   }
 };
 

@@ -24,6 +24,7 @@
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "engine_setup.h"
 
 namespace {
 
@@ -77,13 +78,7 @@ void write_e5_book() {
 class EngineUnderCommands : public TempDirTest {
  protected:
   static void SetUpTestSuite() {
-    build_eval_tables();
-    init_keys();
-    allocate_table(main_table, 1 << 20);
-    allocate_table(pawn_table, 1 << 18);
-    allocate_table(piece_tables[0], 1 << 18);
-    allocate_table(piece_tables[1], 1 << 18);
-    new_game();
+    start_small_engine();
     clock_stamp = static_cast<double>(now_us());
     create_search_thread();
   }

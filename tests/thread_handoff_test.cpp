@@ -26,6 +26,7 @@
 #include "search/attack.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "engine_setup.h"
 
 namespace {
 
@@ -87,13 +88,7 @@ class ThreadHandoff : public ::testing::Test {
     // Set-ups write eval.csv into the working directory: keep it private.
     static char dir[] = "/tmp/velto_thread_XXXXXX";
     if (mkdtemp(dir) != nullptr && chdir(dir) == 0) private_dir = dir;
-    build_eval_tables();
-    init_keys();
-    allocate_table(main_table, 1 << 20);
-    allocate_table(pawn_table, 1 << 18);
-    allocate_table(piece_tables[0], 1 << 18);
-    allocate_table(piece_tables[1], 1 << 18);
-    new_game();
+    start_small_engine();
     clock_stamp = static_cast<double>(now_us());
     create_search_thread();
   }

@@ -19,6 +19,7 @@
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "engine_setup.h"
 
 namespace {
 
@@ -31,13 +32,7 @@ std::string game_fen() {
 class UciCommands : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    build_eval_tables();
-    init_keys();
-    allocate_table(main_table, 1 << 20);
-    allocate_table(pawn_table, 1 << 18);
-    allocate_table(piece_tables[0], 1 << 18);
-    allocate_table(piece_tables[1], 1 << 18);
-    new_game();
+    start_small_engine();
     testing::internal::CaptureStdout();
     start_uci();
     testing::internal::GetCapturedStdout();

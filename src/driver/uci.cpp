@@ -76,19 +76,6 @@ bool same_word(const std::string& a, const char* b) {
   return true;
 }
 
-Words split_words(const char* line) {
-  Words words;
-  const char* p = line;
-  for (;;) {
-    while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
-    if (*p == 0) break;
-    const char* start = p;
-    while (*p != 0 && *p != ' ' && *p != '\t' && *p != '\r') ++p;
-    words.emplace_back(start, p);
-  }
-  return words;
-}
-
 // A whole-word decimal integer, clamped into [low, high].
 bool read_number(const std::string& text, long long low, long long high, long long& value) {
   if (text.empty()) return false;
@@ -362,8 +349,21 @@ void setoption_command(const Words& w) {
 
 }  // namespace
 
+Words split_uci_words(const char* line) {
+  Words words;
+  const char* p = line;
+  for (;;) {
+    while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+    if (*p == 0) break;
+    const char* start = p;
+    while (*p != 0 && *p != ' ' && *p != '\t' && *p != '\r') ++p;
+    words.emplace_back(start, p);
+  }
+  return words;
+}
+
 bool is_uci_request(const char* line) {
-  Words w = split_words(line);
+  Words w = split_uci_words(line);
   return w.size() == 1 && w[0] == "uci";
 }
 
@@ -373,7 +373,7 @@ void start_uci() {
 }
 
 void uci_command(const char* line) {
-  const Words w = split_words(line);
+  const Words w = split_uci_words(line);
   if (w.empty()) return;
   const std::string& c = w[0];
   if (c == "uci") {
