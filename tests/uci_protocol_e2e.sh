@@ -17,8 +17,9 @@ identity=$'id name Velto 0.4.9 QM\nid author Tavelor\noption name Hash type spin
 
 # run NAME LINE...: "uci" and the lines go to the engine; a line "@S" waits S
 # seconds instead, and a line "?PATTERN" waits until the engine has printed
-# a line matching it.  Input ends after the last line.  uci.txt receives
-# what the engine printed from its identity on.
+# a line matching it; "!LINE" sends LINE and starts a stopwatch that the
+# next wait reads into waited_ms.  Input ends after the last line.  uci.txt
+# receives what the engine printed from its identity on.
 run() {
   local name=$1
   shift
@@ -28,10 +29,14 @@ run() {
   local engine=$!
   exec 3> in.fifo
   printf 'uci\n' >&3
+  local mark=""
   for line in "$@"; do
     case $line in
       @*) sleep "${line#@}" ;;
-      \?*) wait_output "${line#?}" ;;
+      \!*) printf '%s\n' "${line#!}" >&3; mark=$(date +%s%N) ;;
+      \?*)
+        wait_output "${line#?}"
+        [ -n "$mark" ] && waited_ms=$(( ($(date +%s%N) - mark) / 1000000 )) && mark="" ;;
       *) printf '%s\n' "$line" >&3 ;;
     esac
   done
@@ -143,27 +148,11 @@ before '^bestmove d8h4' '^readyok' || fail "ponderhit after the end: no bestmove
 # go with each limit.  timed CASE GO MIN_MS MAX_MS: from go to bestmove.
 timed() {
   local name=$1 go=$2 low=$3 high=$4
-  rm -f in.fifo
-  mkfifo in.fifo
-  timeout 60 "$velto" < in.fifo > out.txt &
-  local engine=$!
-  exec 3> in.fifo
-  printf 'uci\nsetoption name OwnBook value false\nposition startpos moves e2e4\nisready\n' >&3
-  for _ in $(seq 100); do grep -q '^readyok' out.txt && break; sleep 0.05; done
-  local start=$(date +%s%N) elapsed=-1
-  printf '%s\n' "$go" >&3
-  for _ in $(seq 1200); do
-    if grep -q '^bestmove' out.txt; then elapsed=$(( ($(date +%s%N) - start) / 1000000 )); break; fi
-    sleep 0.01
-  done
-  printf 'quit\n' >&3
-  exec 3>&-
-  wait $engine
-  rm -f in.fifo
-  sed -n '/^id name/,$p' out.txt > uci.txt
-  if [ $elapsed -lt 0 ]; then fail "$name: no bestmove"
-  elif [ $elapsed -lt "$low" ] || [ $elapsed -gt "$high" ]; then
-    fail "$name: bestmove after $elapsed ms, want $low..$high"
+  run "$name" "setoption name OwnBook value false" "position startpos moves e2e4" isready "?^readyok" \
+      "!$go" "?^bestmove" quit
+  if [ "$(count '^bestmove')" = 0 ]; then fail "$name: no bestmove"
+  elif [ "$waited_ms" -lt "$low" ] || [ "$waited_ms" -gt "$high" ]; then
+    fail "$name: bestmove after $waited_ms ms, want $low..$high"
   fi
 }
 # Black to move: its own clock (btime) rules, never White's.
