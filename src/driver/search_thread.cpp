@@ -106,11 +106,11 @@ void stop_and_wait() {
   }
 }
 
-void start_search() {
-  if (search_requested.load()) return;
+bool start_search() {
+  if (search_requested.load()) return false;
   // Holding the mutex proves the thread is waiting, so the request cannot
   // slip in between its test of the flag and its wait.
-  if (pthread_mutex_trylock(&search_mutex) != 0) return;
+  if (pthread_mutex_trylock(&search_mutex) != 0) return false;
   searched_side = position.side;
   // A UCI GUI states the clock with every search; there is no period to start.
   if (first_search_pending && !uci_mode.load()) {
@@ -132,4 +132,5 @@ void start_search() {
   search_requested = true;
   pthread_mutex_unlock(&search_mutex);
   pthread_cond_signal(&search_wakeup);
+  return true;
 }

@@ -12,7 +12,9 @@ bool search_is_idle();
 // Stops a running or requested search and waits until the thread is idle.
 void stop_and_wait();
 // Requests one search of the game position; does nothing while one runs.
-void start_search();
+// False when no request was made (a search runs, or the thread held the
+// mutex for a moment, as on a spurious wake-up).
+bool start_search();
 
 // The routine each search runs (search_root with the game depth limit);
 // tests put a scripted search here.

@@ -2,6 +2,7 @@
 // owed for every go.
 #include "driver/uci.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -286,7 +287,9 @@ void go_command(const Words& w) {
   else
     set_unlimited_budget();
   search_running = true;
-  start_search();
+  // The thread is idle, so a refused request only met it holding the mutex
+  // for a moment; a lost request would leave the GUI waiting for ever.
+  while (!start_search()) sched_yield();
 }
 
 void stop_command() { finish_go(); }
@@ -368,6 +371,10 @@ bool is_uci_request(const char* line) {
 }
 
 void start_uci() {
+  // A search started by the command-line arguments belongs to the other
+  // protocol; no go would ever be answered after it.
+  stop_and_wait();
+  search_done = false;
   uci_mode = true;
   print_identity();
 }
