@@ -12,7 +12,6 @@ Move* root_moves_end = root_moves;
 
 namespace {
 
-
 constexpr bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }

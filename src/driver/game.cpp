@@ -30,7 +30,6 @@
 
 namespace {
 
-
 // A line holds at most 254 characters and the closing NUL.
 constexpr int LINE_LIMIT = 254;
 char line_buffer[256];
