@@ -221,6 +221,7 @@ def analyse_polyglot(lines, ponder):
     offered = None       # Velto's last bestmove with a ponder move, until polyglot acts on it
     game_over = False
     pvs = []             # (nodes, pv, line) of Velto's latest info lines with a pv
+    shown = []           # the SAN moves of polyglot's latest thinking line
     banner, banner_ids = [], []
     for t, channel, text in lines:
         word = text.split()[0] if text.split() else ""
@@ -236,8 +237,10 @@ def analyse_polyglot(lines, ponder):
             elif text.startswith("*** Mainloop has ended") and quit_at is None:
                 ended_early = True
             elif text.startswith("THINK ->"):
-                # polyglot does not ponder on a move it cannot play, and says nothing.
-                if text == "THINK -> WAIT" and ponder and offered and not game_over:
+                # polyglot does not ponder on a move it cannot play, and says nothing;
+                # nor on a reply that mates (the game is over after it).
+                mating_reply = len(shown) >= 2 and shown[1].endswith("#")
+                if text == "THINK -> WAIT" and ponder and offered and not game_over and not mating_reply:
                     faults.append("polyglot did not ponder on the ponder move, so it is not legal: " + offered)
                 offered = None
         elif channel == "GUI->Adapter":
