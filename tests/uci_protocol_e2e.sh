@@ -124,13 +124,13 @@ run "mated, infinite" "position startpos moves f2f3 e7e5 g2g4 d8h4" "go infinite
 before '^readyok' '^bestmove 0000$' || fail "mated, infinite: bestmove before stop"
 
 # isready is answered while a search runs; stop ends it with one bestmove.
-run "isready while thinking" "position startpos moves e2e4" "go infinite" "@0.5" isready "@0.3" stop "?^bestmove"
-before '^info' '^readyok' && before '^readyok' '^bestmove' || fail "isready while thinking: order"
+run "isready while thinking" "position startpos moves e2e4" "go infinite" "?^info" isready "@0.3" stop "?^bestmove"
+before '^readyok' '^bestmove' || fail "isready while thinking: order"
 [ "$(count '^bestmove')" = 1 ] || fail "stop: $(count '^bestmove') bestmoves"
 
 # Infinite and ponder searches that end early keep their bestmove for stop.
 for go in "go infinite" "go ponder wtime 100000 btime 100000" "go depth 3 infinite"; do
-  run "$go, early end" "position fen $fool" "$go" "@1.5" isready stop "?^bestmove"
+  run "$go, early end" "position fen $fool" "$go" "?score mate 1 " "@0.3" isready stop "?^bestmove"
   before '^readyok' '^bestmove d8h4' || fail "$go: bestmove before stop"
   [ "$(count '^bestmove')" = 1 ] || fail "$go: $(count '^bestmove') bestmoves"
 done
@@ -142,7 +142,8 @@ run "stop during ponder" "position startpos moves e2e4 e7e5" "go ponder wtime 10
 before '^readyok' '^bestmove' && [ "$(count '^bestmove')" = 1 ] || fail "stop during ponder"
 run "ponderhit" "position startpos moves e2e4" "go ponder wtime 2000 btime 2000" "@0.5" ponderhit "@2" isready "?^readyok"
 before '^bestmove' '^readyok' || fail "ponderhit: no bestmove within the clock"
-run "ponderhit after the end" "position fen $fool" "go ponder wtime 60000 btime 60000" "@1.5" ponderhit isready "?^readyok"
+run "ponderhit after the end" "position fen $fool" "go ponder wtime 60000 btime 60000" "?score mate 1 " "@0.3" \
+    ponderhit isready "?^readyok"
 before '^bestmove d8h4' '^readyok' || fail "ponderhit after the end: no bestmove at once"
 
 # go with each limit.  timed CASE GO MIN_MS MAX_MS: from go to bestmove.
