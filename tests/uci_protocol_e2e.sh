@@ -69,6 +69,8 @@ bestmove() { grep -m1 '^bestmove' uci.txt; }
 # The handshake, and nothing of the XBoard side afterwards: no empty lines,
 # no reports, commands of the other protocol ignored.
 run "handshake" isready "xboard" "protover 2" "new" "perft 2" "help" "foo bar" \
+    "setoption name Hash value 16" "setoption name PawnHash value 2" "setoption name PieceHash value 2" \
+    "setoption name Ponder value false" "setoption name OwnBook value false" "ucinewgame" \
     "$(printf 'x%.0s' {1..5000})" isready "uci" "?2:^uciok$"
 printf '%s\n%sreadyok\nreadyok\n%s' "$banner" "$identity" "$identity" > want.txt
 cmp -s out.txt want.txt || { fail "handshake transcript"; diff want.txt out.txt | head; }
@@ -117,6 +119,10 @@ done
 run "mate score" "position fen $fool" "go depth 3" "?^bestmove"
 grep -q '^info depth [0-9]* score mate 1 .* pv d8h4$' uci.txt || fail "mate in one: no 'score mate 1' line"
 
+# ucinewgame forgets the position: White is to move in the starting one.
+run "ucinewgame" "setoption name OwnBook value false" "position fen $fool" ucinewgame "go depth 2" "?^bestmove"
+bestmove | grep -Eq '^bestmove [a-h][12][a-h][34]' || fail "ucinewgame: $(bestmove)"
+
 # No legal move: bestmove 0000 at once, or at stop for an infinite search.
 run "stalemate" "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1" "go wtime 1000 btime 1000" "?^bestmove"
 [ "$(bestmove)" = "bestmove 0000" ] || fail "stalemate: $(bestmove)"
@@ -146,10 +152,11 @@ run "ponderhit after the end" "position fen $fool" "go ponder wtime 60000 btime 
     ponderhit isready "?^readyok"
 before '^bestmove d8h4' '^readyok' || fail "ponderhit after the end: no bestmove at once"
 
-# go with each limit.  timed CASE GO MIN_MS MAX_MS: from go to bestmove.
+# go with each limit.  timed CASE GO MIN_MS MAX_MS [POSITION]: from go to
+# bestmove, Black to move unless POSITION says otherwise.
 timed() {
-  local name=$1 go=$2 low=$3 high=$4
-  run "$name" "setoption name OwnBook value false" "position startpos moves e2e4" isready "?^readyok" \
+  local name=$1 go=$2 low=$3 high=$4 position=${5:-position startpos moves e2e4}
+  run "$name" "setoption name OwnBook value false" "$position" isready "?^readyok" \
       "!$go" "?^bestmove" quit
   if [ "$(count '^bestmove')" = 0 ]; then fail "$name: no bestmove"
   elif [ "$waited_ms" -lt "$low" ] || [ "$waited_ms" -gt "$high" ]; then
@@ -160,6 +167,9 @@ timed() {
 timed "btime short" "go wtime 100000 btime 1000" 0 1500
 timed "btime long" "go wtime 1000 btime 100000" 300 8000
 timed "binc" "go wtime 1000 btime 1000 winc 0 binc 3000" 0 4000
+# White's increment lets it think longer than the bare sudden-death share.
+timed "no winc" "go wtime 10000 btime 10000" 0 1500 "position startpos"
+timed "winc" "go wtime 10000 btime 10000 winc 10000 binc 0" 500 8000 "position startpos"
 timed "movestogo" "go wtime 30000 btime 3000 movestogo 1" 0 3000
 timed "movetime" "go movetime 800" 300 2500
 timed "depth" "go depth 3" 0 5000
