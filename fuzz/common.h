@@ -17,6 +17,8 @@
 #include "driver/game.h"
 #include "eval/eval_tables.h"
 #include "search/hash_table.h"
+// The tests start the engine the same way.
+#include "../tests/engine_setup.h"
 
 namespace fuzz {
 
@@ -43,13 +45,7 @@ inline void init_engine(bool quiet = true) {
     int null_fd = open("/dev/null", O_WRONLY);
     if (null_fd >= 0) dup2(null_fd, 1);
   }
-  build_eval_tables();
-  init_keys();
-  allocate_table(main_table, 1 << 20);
-  allocate_table(pawn_table, 1 << 18);
-  allocate_table(piece_tables[0], 1 << 18);
-  allocate_table(piece_tables[1], 1 << 18);
-  new_game();
+  start_small_engine();
 }
 
 // The input as a NUL-terminated text, cut at the first NUL byte.

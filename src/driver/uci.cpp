@@ -292,8 +292,6 @@ void go_command(const Words& w) {
   while (!start_search()) sched_yield();
 }
 
-void stop_command() { finish_go(); }
-
 void ponderhit_command() {
   if (!bestmove_owed || go_kind != GoKind::PONDER) return;
   go_kind = GoKind::TIMED;
@@ -396,7 +394,7 @@ void uci_command(const char* line) {
   } else if (c == "go") {
     go_command(w);
   } else if (c == "stop") {
-    stop_command();
+    finish_go();
   } else if (c == "ponderhit") {
     ponderhit_command();
   } else if (c == "setoption") {
