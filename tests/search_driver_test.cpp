@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "board/movegen.h"
+#include "driver/uci.h"
 #include "search/attack.h"
 #include "search/counters.h"
 #include "search/sort.h"
@@ -105,6 +107,50 @@ TEST(SearchDriver, AStopDuringTheFirstRootMoveStillGivesALegalMove) {
   init_engine();
 }
 
+// A search stopped before its first root move was done has no score of its
+// own: its last line, in both protocols and in the log, shows the root's
+// static value and the move that will be played, never the -512 it started
+// the iteration with.
+TEST(SearchDriver, AStopBeforeTheFirstRootMoveReportsNoMate) {
+  init_engine();
+  for (const bool uci : {false, true}) {
+    ASSERT_EQ(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"), 0);
+    uci_mode.store(uci);
+    post_enabled.store(true);
+    logging_enabled.store(true);
+    log_file = std::tmpfile();
+    ASSERT_NE(log_file, nullptr);
+    stop_search.store(true);
+    testing::internal::CaptureStdout();
+    search_root(GAME_DEPTH_LIMIT);
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::rewind(log_file);
+    std::string log;
+    for (int c; (c = std::fgetc(log_file)) != EOF;) log += static_cast<char>(c);
+    std::fclose(log_file);
+    log_file = nullptr;
+    logging_enabled.store(false);
+    uci_mode.store(false);
+    ASSERT_TRUE(is_legal_root_move(best_move));
+    EXPECT_GT(iteration_score, -5.0f);
+    EXPECT_LT(iteration_score, 5.0f);
+    char pv[PV_BUFFER_SIZE];
+    if (uci) {
+      pv_to_coordinates(best_move, pv);
+      EXPECT_NE(out.find("info depth 2 score cp "), std::string::npos) << out;
+      EXPECT_EQ(out.find("mate"), std::string::npos) << out;
+    } else {
+      pv_to_text(best_move, pv);
+      EXPECT_EQ(out.find("-51200"), std::string::npos) << out;
+      EXPECT_EQ(log.find("M00"), std::string::npos) << log;
+      EXPECT_NE(log.find(pv), std::string::npos) << log;
+    }
+    EXPECT_GT(std::strlen(pv), 0u);
+    EXPECT_NE(out.find(pv), std::string::npos) << out;
+  }
+  init_engine();
+}
+
 TEST(SearchDriver, PlannedTimeStopsAfterASecondRootMoveUnlessTheScoreFalls) {
   init_engine();
   const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -";
@@ -189,6 +235,44 @@ TEST(AlphaBeta, DrawRules) {
       EXPECT_GT(v, 5.0f) << c.fen << " fifty " << c.fifty;
     if (c.in_history) repetition_remove(position);
   }
+}
+
+// A move that mates on the hundredth half-move wins: the count only draws a
+// position that is no checkmate.
+TEST(AlphaBeta, MateBeatsTheFiftyMoveCount) {
+  struct FiftyCase {
+    const char* fen;
+    int fifty;
+    float value;
+  };
+  const char* mated = "k7/1Q6/1K6/8/8/8/8/8 b - -";
+  const FiftyCase cases[] = {
+      {mated, 100, -MATE_SCORE},
+      {mated, 130, -MATE_SCORE},
+      {"k7/8/1K6/8/8/8/8/Q7 b - -", 100, DRAW_SCORE},  // in check, Kb8 left
+      {"k7/2Q5/1K6/8/8/8/8/8 b - -", 100, DRAW_SCORE},  // stalemate
+  };
+  init_engine();
+  for (const FiftyCase& c : cases) {
+    ASSERT_EQ(set_fen(c.fen), 0);
+    position.fifty = c.fifty;
+    const PositionSnapshot before(position);
+    EXPECT_EQ(search_node(-ROOT_BOUND, ROOT_BOUND, 2 * ONE_PLY), c.value) << c.fen << " fifty " << c.fifty;
+    EXPECT_EQ(before.difference(position), "") << c.fen;
+  }
+
+  // At the root, with the count at 99: Ra8 mates on the hundredth half-move;
+  // without a mate every move that neither captures nor moves a pawn draws.
+  ASSERT_EQ(set_fen("6k1/5ppp/8/8/8/8/8/R5K1 w - -"), 0);
+  position.fifty = 99;
+  search_root(4 * ONE_PLY);
+  EXPECT_EQ(best_move.from, square_of(0, 0));
+  EXPECT_EQ(best_move.to, square_of(7, 0));
+  EXPECT_EQ(iteration_score, MATE_SCORE);  // mate in one
+  ASSERT_EQ(set_fen("4k3/8/8/8/8/8/8/R3K3 w - -"), 0);
+  position.fifty = 99;
+  search_root(4 * ONE_PLY);
+  EXPECT_EQ(iteration_score, DRAW_SCORE);
 }
 
 TEST(AlphaBeta, MateAndStalemateAreStoredAsTerminalExactEntries) {

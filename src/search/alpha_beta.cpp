@@ -76,6 +76,22 @@ inline bool child_refutes(const Position& pos, const Move& m, int depth, float b
   return true;
 }
 
+// The side to move is in check and has no legal move.  Only asked where the
+// fifty-move rule would end the line; the moves tried are not counted.
+bool is_checkmate(Position& pos) {
+  const int side = pos.side;
+  if (!king_attacked(pos, side)) return false;
+  Move list[MAX_MOVES];
+  Move* const end = generate_moves(pos, list);
+  for (Move* m = list; m != end; ++m) {
+    make_move(pos, *m);
+    const bool legal = !king_attacked(pos, side);
+    unmake_move(pos);
+    if (legal) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, float beta, int depth) {
@@ -104,9 +120,10 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
   }
 
   // Step 3: a zero key cannot be told from an empty slot.  The fifty-move
-  // rule scores a draw from a counter of 100 on.
+  // rule scores a draw from a counter of 100 on, unless the move that got
+  // there mated: mate ends the game before the rule can be claimed.
   if (key == 0) return DRAW_SCORE;
-  if (pos.fifty >= 100) return DRAW_SCORE;
+  if (pos.fifty >= 100) return is_checkmate(pos) ? -MATE_SCORE : DRAW_SCORE;
 
   // Step 4: table cut-offs by bound.  The entry is copied: the searches of
   // this same node below may overwrite its slot before the hash move is used.

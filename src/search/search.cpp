@@ -8,6 +8,7 @@
 #include "book/book.h"
 #include "driver/engine_state.h"
 #include "driver/output.h"
+#include "eval/evaluate.h"
 #include "eval/prepare.h"
 #include "search/attack.h"
 #include "search/counters.h"
@@ -87,6 +88,11 @@ void solution_test(const Move& m) {
   }
   const uint64_t limit = time_max.load(std::memory_order_relaxed);
   if (limit != 0 && elapsed + grace > static_cast<int64_t>(limit / 2)) request_stop();
+}
+
+// The root's static value for the side to move, as quiesce stands pat.
+float static_root_score(const Position& pos) {
+  return (evaluate(pos) + pos.undo_top->move.score) * static_cast<float>(pos.side) + SIDE_TO_MOVE_BONUS;
 }
 
 // The planned time is used up, unless the score is falling or the first
@@ -212,10 +218,17 @@ void search_root(int max_depth) {
     }
   }
 
-  // Step 9.  A stop before any root move of a later iteration was completed
-  // leaves that iteration's starting -512; the last line then shows the
-  // score of the completed iteration that chose best_move instead.
-  if (stop_requested() && iteration_score == -MATE_SCORE && iteration_depth > FIRST_ITERATION_DEPTH)
-    iteration_score = previous_score;
+  // Step 9.  A stop before any root move of an iteration was completed
+  // leaves its starting -512, which is no mate: the last line shows the
+  // score of the completed iteration that chose best_move instead, or in the
+  // first iteration the root's static value with the move to be played.
+  if (stop_requested() && iteration_score == -MATE_SCORE && count > 0) {
+    if (iteration_depth > FIRST_ITERATION_DEPTH) {
+      iteration_score = previous_score;
+    } else {
+      iteration_score = static_root_score(pos);
+      best_line = best_move;
+    }
+  }
   report_line();
 }
