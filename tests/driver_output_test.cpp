@@ -15,6 +15,7 @@
 #include "driver/engine_state.h"
 #include "driver/notation.h"
 #include "driver/output.h"
+#include "driver/uci.h"
 #include "eval/eval_tables.h"
 #include "search/counters.h"
 #include "search/search.h"
@@ -52,7 +53,9 @@ TEST_F(OutputTest, ScoreTexts) {
     float score;
     const char* text;
   } cases[] = {{0.37f, "+0.37"},  {-1.5f, "-1.50"},  {0.0f, "+0.00"},   {128.0f, "+128.00"},
-               {511.0f, " +M02"}, {-511.0f, " -M01"}, {509.0f, " +M04"}, {-508.0f, " -M04"}};
+               {511.0f, " +M02"}, {-511.0f, " -M01"}, {509.0f, " +M04"}, {-508.0f, " -M04"},
+               // a negated draw and a value that rounds to zero carry no minus sign
+               {-0.0f, "+0.00"},  {-0.004f, "+0.00"}, {-0.006f, "-0.01"}};
   for (const Case& c : cases) EXPECT_STREQ(score_text(c.score), c.text) << c.score;
 }
 
@@ -118,6 +121,29 @@ TEST_F(OutputTest, ThinkingLine) {
   testing::internal::CaptureStdout();
   report_line();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// The draw score reaches the lines negated (-0.0): both protocols print 0.
+TEST_F(OutputTest, DrawScoreHasNoMinusSign) {
+  set_fen(START);
+  refresh_root();
+  best_line = Move{};
+  iteration_depth = 4 * 256;
+  search_start = now_us();
+  post_enabled = true;
+  for (const float score : {-0.0f, -0.001f}) {
+    iteration_score = score;
+    testing::internal::CaptureStdout();
+    report_line();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 8), " 4     0") << score;
+    uci_mode = true;
+    testing::internal::CaptureStdout();
+    report_line();
+    const std::string uci = testing::internal::GetCapturedStdout();
+    uci_mode = false;
+    EXPECT_EQ(uci.substr(0, 26), "info depth 4 score cp 0 ti") << score;
+  }
+  post_enabled = false;
 }
 
 TEST_F(OutputTest, LogNamesAreTakenExclusively) {

@@ -66,6 +66,41 @@ TEST(MoveToText, WritesPieceSquaresCaptureCheckAndPromotion) {
   }
 }
 
+// The text of a game move gets its '+' from the move itself, whatever flag
+// the generator gave it: the root's moves carry none, and no generated flag
+// covers a discovered check, an en-passant check or castling.
+TEST(GameMoveText, MarksExactlyTheMovesThatGiveCheck) {
+  const TextCase cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "e2e4", "e2-e4"},
+      {"4k3/8/8/8/8/8/8/R3K3 w Q -", "a1a8", "Ra1-a8+"},
+      {"4k3/8/8/8/8/8/8/R3K3 w Q -", "a1a7", "Ra1-a7"},
+      {"4k3/8/8/8/4N3/8/8/4RK2 w - -", "e4c5", "Ne4-c5+"},  // discovered by the rook
+      {"8/5N2/8/R4Ppk/4B3/5K2/5B2/8 w - g5", "f5g6", "f5xg6+"},  // en passant, discovered
+      {"5k2/8/8/8/8/8/8/4K2R w K -", "e1g1", "0-0+"},
+      {"3k4/8/8/8/8/8/8/R3K3 w Q -", "e1c1", "0-0-0+"},
+      {"4k3/8/8/8/8/8/8/R3K2R w KQ -", "e1g1", "0-0"},
+      {"k7/4P3/8/8/8/8/8/4K3 w - -", "e7e8q", "e7-e8Q+"},
+      {"k7/4P3/8/8/8/8/8/4K3 w - -", "e7e8n", "e7-e8N"},
+      {"r3k3/8/8/8/8/8/8/4K3 b q -", "e8c8", "0-0-0"},
+      {"8/8/8/8/8/8/1p6/R3K2k b - -", "b2a1q", "b2xa1Q+"},
+  };
+  init_engine();
+  for (const TextCase& c : cases) {
+    ASSERT_EQ(set_fen(c.fen), 0);
+    const uint64_t key = position.keys[0];
+    for (const uint8_t flag : {0, 1}) {
+      const Move* found = nullptr;
+      for (const Move* m = root_moves; m != root_moves_end; ++m)
+        if (coordinate(*m) == c.move) found = m;
+      ASSERT_NE(found, nullptr) << c.move;
+      Move m = *found;
+      m.gives_check = flag;  // a wrong flag either way changes nothing
+      EXPECT_STREQ(game_move_text(m), c.text) << c.fen << " flag " << int(flag);
+      EXPECT_EQ(position.keys[0], key);
+    }
+  }
+}
+
 struct ParseCase {
   const char* fen;
   const char* text;
@@ -132,6 +167,17 @@ TEST(ParseMove, ReadsEveryFormAndFailsUnlessExactlyOneMoveMatches) {
       {knights_file, "Ngf3", ""},
       {knights_file, "N1f3", "g1f3"},
       {knights_file, "N5f3", "g5f3"},
+      // A destination that names no square: letters are never folded onto
+      // another square (NF3 is no Nd2-f1).
+      {"4k3/8/8/8/8/8/3N4/4K3 w - -", "NF3", ""},
+      {"4k3/8/8/8/8/8/3N4/4K3 w - -", "Nf3", "d2f3"},
+      {"4k3/8/8/8/8/8/3N4/4K3 w - -", "Nd2F1", ""},
+      {start, "E4", ""},
+      {start, "E2E4", ""},
+      {start, "Ni3", ""},
+      {start, "e2e9", ""},
+      {start, "e2e0", ""},
+      {promotion, "E8Q", ""},
       // Words that are no moves.
       {start, "undo", ""},
       {start, "hint", ""},

@@ -176,5 +176,5 @@ void search_command(char** args) {
   if (is_null(best_move))
     print_line("search found no move");
   else
-    std::printf("move %s\n", move_to_text(best_move));
+    std::printf("move %s\n", game_move_text(best_move));
 }

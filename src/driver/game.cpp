@@ -185,7 +185,7 @@ void react_to_finished_search() {
     // a legal move is still owed.
     if (is_null(move)) first_legal_root_move(move);
     if (!is_null(move)) {
-      std::printf("\nmove %s\n\n", move_to_text(move));
+      std::printf("\nmove %s\n\n", game_move_text(move));
       engine_on_move = false;
       gui_time_known = false;
       play_game_move(move);
@@ -198,7 +198,7 @@ void react_to_finished_search() {
     Move move = best_move;
     if (is_null(move)) first_legal_root_move(move);
     if (!is_null(move)) {
-      std::printf("move %s\n", move_to_text(move));
+      std::printf("move %s\n", game_move_text(move));
       play_game_move(move);
     } else {
       std::printf("\ngame has ended.\n");

@@ -140,18 +140,34 @@ int promotion_kind_of_letter(char c) {
 
 const char* move_to_text(const Move& move) {
   static char text[16];
-  if (move.kind == KIND_CASTLE_QUEEN) return "0-0-0";
-  if (move.kind == KIND_CASTLE_KING) return "0-0";
   char* out = text;
-  const int type = absolute(move.piece);
-  if (type != PAWN && type >= 1 && type <= KING) *out++ = PIECE_LETTERS[type];
-  out = put_square(out, move.from & 127);
-  *out++ = move.captures ? 'x' : '-';
-  out = put_square(out, move.to & 127);
-  if (const char p = promotion_letter(move.kind)) *out++ = p;
+  if (move.kind == KIND_CASTLE_QUEEN) {
+    out = put_text(out, "0-0-0");
+  } else if (move.kind == KIND_CASTLE_KING) {
+    out = put_text(out, "0-0");
+  } else {
+    const int type = absolute(move.piece);
+    if (type != PAWN && type >= 1 && type <= KING) *out++ = PIECE_LETTERS[type];
+    out = put_square(out, move.from & 127);
+    *out++ = move.captures ? 'x' : '-';
+    out = put_square(out, move.to & 127);
+    if (const char p = promotion_letter(move.kind)) *out++ = p;
+  }
   if (move.gives_check) *out++ = '+';
   *out = 0;
   return text;
+}
+
+const char* game_move_text(const Move& move) {
+  // The root moves are generated without the opponent king's squares
+  // stamped, so their check flags say nothing (and no generated flag covers
+  // discovered checks or castling): the move is made once to find out.
+  Move checked = move;
+  const int mover = position.side;
+  make_move(position, checked);
+  checked.gives_check = static_cast<uint8_t>(king_attacked(position, -mover));
+  unmake_move(position);
+  return move_to_text(checked);
 }
 
 int parse_move(const char* text, Move* out, const Move* first, const Move* end) {
@@ -190,7 +206,11 @@ int parse_move(const char* text, Move* out, const Move* first, const Move* end) 
       --left;
     }
     if (left < 2) return 0;
-    q.to = 16 * (kept[left - 1] - '1') + (kept[left - 2] - 'a');
+    // A destination off the board (NF3, e9) names no move; its letters are
+    // never folded onto another square.
+    const char to_file = kept[left - 2], to_rank = kept[left - 1];
+    if (to_file < 'a' || to_file > 'h' || to_rank < '1' || to_rank > '8') return 0;
+    q.to = square_of(to_rank - '1', to_file - 'a');
     left -= 2;
     bool read = false;
     if (left == 0) {

@@ -4,6 +4,9 @@
 #include "board/position.h"
 
 const char* move_to_text(const Move& move);
+// move_to_text of a move of the game position, with '+' exactly when it
+// gives check there; makes and unmakes it, so only while no search runs.
+const char* game_move_text(const Move& move);
 int parse_move(const char* text, Move* out, const Move* first, const Move* end);
 // Standard algebraic reading for files (EPD bm, PGN): matched against the
 // legal moves of the position.

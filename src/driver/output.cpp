@@ -28,6 +28,10 @@ double elapsed_since(int64_t start) {
 
 constexpr int LOG_NUMBERS = 10000;
 
+// A value that rounds to zero at the printed precision (unit) is printed as
+// +0: the negated draw score -0.0 and tiny negative values would read "-0".
+double signless_zero(double value, double unit) { return std::nearbyint(value / unit) == 0.0 ? 0.0 : value; }
+
 }  // namespace
 
 void report_line() {
@@ -41,7 +45,7 @@ void report_line() {
   pv_to_text(best_line, line);
   if (post_enabled) {
     std::printf("%2d %5.0f %8.0f %12lld %s\n", iteration_depth / 256,
-                static_cast<double>(iteration_score) * 100.0,
+                signless_zero(static_cast<double>(iteration_score) * 100.0, 1.0),
                 elapsed_since(search_start) / 10000.0,
                 static_cast<long long>(nodes_made + qnodes_made), line);
   }
@@ -77,7 +81,7 @@ const char* score_text(float score) {
   else if (s > 128.0)
     std::snprintf(text, sizeof text, " +M%02.0f", 513.0 - s);
   else
-    std::snprintf(text, sizeof text, "%+2.2f", s);
+    std::snprintf(text, sizeof text, "%+2.2f", signless_zero(s, 0.01));
   return text;
 }
 
