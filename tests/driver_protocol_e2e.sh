@@ -91,7 +91,8 @@ check "long line cut"     "${long}ping 9"$'\n'       $'\n\n'"$long"$': unknown c
 check "force two moves"   $'force\ne2e4 e7e5\ne7e6\nd2d4\n' "$force"$'\n\n\nillegal move: e7e6\n\n'
 check "usermove word"     $'force\nusermove e2e4\ne2e4\n' \
   "$force"$'\n\nusermove: unknown command\n\n\n\nillegal move: e2e4\n'
-check "unknown as move"   $'force\nundo\nhint\n'     "$force"$'\n\nillegal move: undo\n\n\nillegal move: hint\n'
+check "nothing to take back" $'force\nundo\nremove\nhint\ne2e4\nremove\n' \
+  "$force"$'\nError (no moves to take back): undo\n\nError (no moves to take back): remove\n\n\n\nError (no moves to take back): remove\n'
 check "other side's move" $'force\ne2e4\nwhite\ne7e5\nd2d4\n' \
   "$force"$'\n\n\n\nillegal move: e7e5\n\n\nillegal move: d2d4\n'
 check "king left in check" $'setboard 4k3/4r3/8/8/8/8/4B3/4K3 w - -\nforce\ne2d3\ne1e2\ne1d1\n' \

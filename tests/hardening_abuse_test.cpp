@@ -279,12 +279,21 @@ TEST_F(ProtocolAbuse, RandomLinesWhileThinkingPonderingAndAnalysing) {
     } else if (c == "force") {
       game.mode = Mode::FORCE;
       game.engine_on_move = game.thinking = false;
-    } else if (c == "go" || c == "?") {
+    } else if (c == "go") {
       game.mode = Mode::NORMAL;
       game.engine_on_move = game.thinking = true;
+    } else if (c == "?") {
+      // Move now: the engine's move, if it thinks, comes sooner; nothing else.
+    } else if (c == "undo" || c == "remove") {
+      // A search is stopped and its move dropped; with too few moves
+      // nothing changes.
+      if (retract_moves(position, c == "undo" ? 1 : 2)) {
+        game.engine_on_move = game.thinking = false;
+        game.root_side = position.side;
+      }
     } else if (c == "analyze") {
       game.mode = Mode::ANALYZE;
-      game.thinking = false;
+      game.engine_on_move = game.thinking = false;
     } else if (c == "exit") {
       if (game.mode == Mode::NORMAL) {
         ended = true;
@@ -296,6 +305,8 @@ TEST_F(ProtocolAbuse, RandomLinesWhileThinkingPonderingAndAnalysing) {
     } else if (c == "white" || c == "black") {
       position.side = c == "white" ? 1 : -1;
       game.thinking = false;  // the stopped search's move is dropped
+    } else if (c == "hint") {
+      // Only a line from the engine.
     } else if (c == "hash") {
       // The stopped search still owes its move, from the same position.
     } else if (w.size() == 1 && !c.empty() && c.size() <= 6 && c != "easy" && c != "hard" &&
@@ -343,6 +354,10 @@ TEST_F(ProtocolAbuse, RandomLinesWhileThinkingPonderingAndAnalysing) {
       } else if (line.rfind("illegal move: ", 0) == 0) {
         EXPECT_FALSE(line_took_move) << "the engine refused the legal " << line.substr(14) << "; "
                                      << context();
+      } else if (line.rfind("Hint: ", 0) == 0) {
+        Move m;
+        EXPECT_TRUE(game.find(line.substr(6), m)) << "hint for another position: " << line << "; "
+                                                  << context();
       } else if (line == "game has ended.") {
         game.thinking = false;
       } else if (!until.empty() && line == until) {
@@ -399,8 +414,11 @@ TEST_F(ProtocolAbuse, RandomLinesWhileThinkingPonderingAndAnalysing) {
     } else if (kind < 92) {
       const char* clocks[] = {"time 30", "otim 500", "time 2", "level 0 0:01 0", "time 3"};
       command = clocks[rng() % 5];
-    } else {
+    } else if (kind < 96) {
       command = chance(50) ? "post" : "nopost";
+    } else {
+      const char* takebacks[] = {"undo", "remove", "hint"};
+      command = takebacks[rng() % 3];
     }
     history.push_back(command);
     sent.push_back(command);

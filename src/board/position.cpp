@@ -68,3 +68,42 @@ void compact_history(Position& pos) {
   }
   pos.undo_root = pos.undo_top;
 }
+
+namespace {
+
+bool repetition_holds(const Position& pos) {
+  const uint64_t key = pos.keys[0];
+  int i = repetition_slot(pos);
+  for (int probes = 0; probes < REPETITION_SLOTS && pos.repetition[i] != 0; ++probes) {
+    if (pos.repetition[i] == key) return true;
+    i = (i + 1) & (REPETITION_SLOTS - 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+// The whole history is unmade to its base and the remaining moves made again:
+// a position that occurred twice is stored once, so removing keys one by one
+// could drop one still on the path.
+bool retract_moves(Position& pos, int plies) {
+  const int used = static_cast<int>(pos.undo_top - pos.undo_stack);
+  if (plies < 0 || plies > used) return false;
+  static Move replay[UNDO_ENTRIES];
+  for (int i = used - 1; i >= 0; --i) {
+    replay[i] = pos.undo_top->move;
+    pos.side = -pos.side;
+    unmake_move(pos);
+  }
+  // A set-up position is not entered in the table; a re-based one is.
+  const bool base_entered = repetition_holds(pos);
+  std::memset(pos.repetition, 0, sizeof pos.repetition);
+  if (base_entered) repetition_insert(pos);
+  for (int i = 0; i < used - plies; ++i) {
+    make_move(pos, replay[i]);
+    pos.side = -pos.side;
+    repetition_insert(pos);
+  }
+  pos.undo_root = pos.undo_top;
+  return true;
+}

@@ -165,3 +165,8 @@ void unmake_move(Position& pos);
 // move, at most HISTORY_KEEP + 1, at least 2) becomes the new base entry, so
 // moves before it can no longer be taken back.  Leaves undo_root = undo_top.
 void compact_history(Position& pos);
+// Takes back the last `plies` moves of the game history and refills the
+// repetition table with exactly the positions still on the game path.  False,
+// with nothing changed, when the history holds fewer moves.  Leaves
+// undo_root = undo_top.
+bool retract_moves(Position& pos, int plies);

@@ -27,6 +27,7 @@ std::atomic<int64_t> time_grace{2000000};
 std::atomic<bool> logging_enabled{false};
 FILE* log_file = nullptr;
 std::atomic<bool> book_disabled{false};
+std::atomic<bool> analysis_search{false};
 int32_t debug_level = 0;
 
 int64_t now_us() {

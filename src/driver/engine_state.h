@@ -45,6 +45,9 @@ extern std::atomic<uint64_t> time_max;
 extern std::atomic<bool> logging_enabled;
 extern FILE* log_file;
 extern std::atomic<bool> book_disabled;
+// Set by the search thread while it runs an analysis, which never plays
+// from the book.
+extern std::atomic<bool> analysis_search;
 extern int32_t debug_level;
 
 // Wall-clock microseconds.

@@ -39,6 +39,29 @@ int line_length = 0;
 // table (it stores nothing when the key is already there).
 bool predicted_inserted = false;
 
+// The reply expected after the engine's last move, as text, and the
+// position it belongs to (main key and side to move).
+char hint_text[16] = "";
+uint64_t hint_key = 0;
+int hint_side = 0;
+
+// The main table's reply to the engine's move just played, for hint.
+void remember_expected_reply() {
+  hint_text[0] = 0;
+  Move reply;
+  if (!table_reply(reply, root_moves, root_moves_end)) return;
+  std::snprintf(hint_text, sizeof hint_text, "%s", move_to_text(reply));
+  hint_key = position.keys[0];
+  hint_side = position.side;
+}
+
+// No legal move, the side to move not in check and the position legal.
+bool is_stalemate() {
+  Move any;
+  return !king_attacked(position, position.side) && !king_attacked(position, -position.side) &&
+         !first_legal_root_move(any);
+}
+
 void ignore_interrupt(int) { std::signal(SIGINT, ignore_interrupt); }
 
 void print_banner() {
@@ -151,6 +174,7 @@ void start_pondering() {
   if (!table_reply(reply, root_moves, root_moves_end)) return;
   ponder_move = reply;
   predicted_move = reply;
+  take_snapshot(unpredicted_snapshot);
   make_move(position, reply);
   position.side = -position.side;
   predicted_root_moves_end = generate_moves(position, predicted_root_moves);
@@ -175,6 +199,16 @@ void take_back_prediction() {
   refresh_root();
 }
 
+void hint_command() {
+  if (hint_text[0] == 0) return;
+  // Pondering means the game position is still the one after the engine's
+  // move (the prediction is the hint); a running search of another kind owns
+  // a position the hint is not for.
+  const bool current = pondering || (search_is_idle() && position.keys[0] == hint_key &&
+                                     position.side == hint_side);
+  if (current) std::printf("Hint: %s\n", hint_text);
+}
+
 void react_to_finished_search() {
   while (!search_is_idle()) {
   }
@@ -189,10 +223,15 @@ void react_to_finished_search() {
       engine_on_move = false;
       gui_time_known = false;
       play_game_move(move);
+      remember_expected_reply();
       start_pondering();
     } else {
       std::printf("\ngame has ended.\n");
-      std::printf("\ncomputer mates\n");
+      // The protocol's result line: a stalemate is no win for anyone.
+      if (is_stalemate())
+        std::printf("\n1/2-1/2 {stalemate}\n");
+      else
+        std::printf("\ncomputer mates\n");
     }
   } else if (engine_mode == MODE_AUTOPLAY) {
     Move move = best_move;

@@ -23,6 +23,9 @@ extern Move predicted_root_moves[MAX_MOVES];
 extern Move* predicted_root_moves_end;
 // Takes back the predicted move of a ponder search (stopping it first).
 void take_back_prediction();
+// Prints "Hint: MOVE" with the reply the engine's last search expects, while
+// the game position is still the one after that search's move.
+void hint_command();
 // The end of the process for quit and for the end of standard input.
 [[noreturn]] void quit_engine();
 // Start-up and the input loop; never returns.

@@ -74,8 +74,10 @@ void setboard_command(char** args) {
     for (const char* c = args[i]; *c != 0 && length < FEN_TEXT_LIMIT; ++c) fen[length++] = *c;
   }
   fen[length] = 0;
-  set_fen(fen);
+  const bool refused = set_fen(fen) != 0;
   reset_clocks();
+  // The refused text left the starting position; XBoard shows this line in a dialog.
+  if (refused) print_line("tellusererror Illegal position");
 }
 
 void go_command() {
@@ -90,6 +92,39 @@ void go_command() {
   start_search();
 }
 
+// Move now: only a search for the engine's own move is cut short, and its
+// best move so far is played by the input loop right after this line.
+void move_now_command() {
+  const bool own_move = (engine_mode == MODE_NORMAL && engine_on_move) || engine_mode == MODE_AUTOPLAY;
+  if (!own_move || pondering || search_is_idle()) return;
+  stop_and_wait();
+}
+
+// undo (one ply) and remove (two): the moves are simply retracted, clocks
+// untouched.  A search is stopped and its move dropped; analysis goes on
+// with the position reached.
+void take_back_command(const char* word, int plies) {
+  if (game_history_plies() - (pondering ? 1 : 0) < plies) {
+    std::printf("Error (no moves to take back): %s\n", word);
+    return;
+  }
+  engine_on_move = false;
+  release_position();
+  search_done = false;
+  retract_moves(position, plies);
+  refresh_root();
+  if (engine_mode == MODE_ANALYZE) start_search();
+}
+
+void board_command() {
+  // A running search owns the position: print the game position as it was
+  // when the search (or, while pondering, the prediction) began.
+  if (search_is_idle())
+    print_board(position, stdout);
+  else
+    print_board(pondering ? unpredicted_snapshot : searched_snapshot, stdout);
+}
+
 void force_command() {
   engine_mode = MODE_FORCE;
   print_line("\nforce mode on\n");
@@ -102,6 +137,14 @@ void force_command() {
 
 void analyze_command() {
   take_back_prediction();
+  // A search for a game move gives way: its deadline and a book move have
+  // no place in analysis, which runs until exit or another command.
+  if (engine_mode != MODE_ANALYZE) {
+    engine_on_move = false;
+    stop_and_wait();
+    search_done = false;
+  }
+  move_deadline = 0;
   engine_mode = MODE_ANALYZE;
   time_target = 0;
   time_max = 0;
@@ -215,8 +258,19 @@ void interpret_words(char** words) {
     while (*word == '-') ++word;
     char** args = w + 1;
 
-    if (is(word, "go") || is(word, "?")) {
+    if (is(word, "go")) {
       go_command();
+    } else if (is(word, "?")) {
+      move_now_command();
+    } else if (is(word, "undo") || is(word, "remove")) {
+      take_back_command(word, is(word, "undo") ? 1 : 2);
+      return;
+    } else if (is(word, "hint")) {
+      hint_command();
+      return;
+    } else if (is(word, "board")) {
+      board_command();
+      return;
     } else if (is(word, "force")) {
       force_command();
       return;

@@ -2,6 +2,8 @@
 // own path (generate, make, king-attacked test, unmake).
 #include "driver/perft.h"
 
+#include <sys/ioctl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +46,43 @@ bool opens_line(const Position& pos, int king, int from, int to) {
          v == -SIDE * (diagonal ? BISHOP : ROOK) * PIECE_CODE;
 }
 
+// A console perft ends on any input line that arrives while it runs (a
+// mistyped depth must not need a kill).  Input is looked for every
+// INPUT_POLL_NODES inner nodes; bytes already waiting when the command began
+// do not count.
+constexpr int INPUT_POLL_NODES = 1 << 16;
+bool watching_input = false;
+bool stopped_by_input = false;
+int input_countdown = INPUT_POLL_NODES;
+int input_at_start = 0;
+
+int input_waiting() {
+  int bytes = 0;
+  return ioctl(0, FIONREAD, &bytes) == 0 ? bytes : 0;
+}
+
+bool input_arrived() {
+  if (!watching_input) return false;
+  if (--input_countdown > 0) return stopped_by_input;
+  input_countdown = INPUT_POLL_NODES;
+  if (input_waiting() > input_at_start) stopped_by_input = true;
+  return stopped_by_input;
+}
+
+// Watches the input for the life of one console command.
+struct InputWatch {
+  InputWatch() {
+    watching_input = true;
+    stopped_by_input = false;
+    input_countdown = INPUT_POLL_NODES;
+    input_at_start = input_waiting();
+  }
+  ~InputWatch() { watching_input = false; }
+};
+
 template <int SIDE>
 uint64_t count_leaves(Position& pos, int depth) {
+  if (input_arrived()) return 0;
   Move moves[MAX_MOVES];
   const Move* end = generate_moves(pos, moves);
   const int king = king_square(pos, SIDE);
@@ -153,9 +190,14 @@ void perft_command(char** args) {
     return;
   }
   const SavedLists saved(position);
+  const InputWatch watch;
   const int64_t start = now_us();
   const uint64_t nodes = perft(position, depth);
   const double seconds = seconds_since(start);
+  if (stopped_by_input) {
+    std::printf("perft %d stopped by input after %.3f s\n", depth, seconds);
+    return;
+  }
   const double rate = seconds > 0 ? static_cast<double>(nodes) / seconds / 1e6 : 0.0;
   std::printf("perft %d: %llu nodes in %.3f s (%.2f M nodes/s)\n", depth,
               static_cast<unsigned long long>(nodes), seconds, rate);
@@ -172,6 +214,8 @@ void divide_command(char** args) {
     return;
   }
   const SavedLists saved(position);
+  const InputWatch watch;
+  const int64_t start = now_us();
   Move moves[MAX_MOVES];
   const Move* end = generate_moves(position, moves);
   uint64_t total = 0;
@@ -181,6 +225,11 @@ void divide_command(char** args) {
       position.side = -position.side;
       const uint64_t nodes = perft(position, depth - 1);
       position.side = -position.side;
+      if (stopped_by_input) {
+        unmake_move(position);
+        std::printf("divide %d stopped by input after %.3f s\n", depth, seconds_since(start));
+        return;
+      }
       char text[6];
       coordinate_text(*m, text);
       std::printf("%s: %llu\n", text, static_cast<unsigned long long>(nodes));

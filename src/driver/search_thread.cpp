@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "driver/clock.h"
 #include "board/position.h"
@@ -21,11 +22,17 @@ std::atomic<int32_t> search_depth_limit{GAME_DEPTH_LIMIT};
 std::atomic<int64_t> search_requested_at{0};
 int search_wake_fd = -1;
 int32_t searched_side = 1;
+Position searched_snapshot;
+Position unpredicted_snapshot;
+bool uci_analysis_requested = false;
 
 namespace {
 
 int wake_write_fd = -1;
 bool first_search_pending = true;
+int searched_history = 0;
+// Set by start_search for the search it requests, read by the thread.
+std::atomic<bool> analysis_requested{false};
 
 void signal_finished_search() {
   if (wake_write_fd < 0) return;
@@ -46,7 +53,10 @@ void* search_thread_main(void*) {
     // A spurious wake-up finds no request and waits again.
     while (!search_requested.load()) pthread_cond_wait(&search_wakeup, &search_mutex);
     search_requested = false;
+    analysis_search = analysis_requested.load();
     search_function(search_depth_limit.load());
+    // Searches run directly by the console commands are no analysis.
+    analysis_search = false;
     search_done = true;
     signal_finished_search();
   }
@@ -85,6 +95,18 @@ void drain_search_wake() {
 
 int game_side() { return search_is_idle() ? position.side : searched_side; }
 
+int game_history_plies() {
+  return search_is_idle() ? static_cast<int>(position.undo_top - position.undo_stack)
+                          : searched_history;
+}
+
+void take_snapshot(Position& snapshot) {
+  std::memcpy(snapshot.board, position.board, sizeof snapshot.board);
+  snapshot.side = position.side;
+  snapshot.castling = position.castling;
+  snapshot.ep_square = position.ep_square;
+}
+
 bool search_is_idle() {
   if (search_requested.load()) return false;
   if (pthread_mutex_trylock(&search_mutex) != 0) return false;
@@ -112,6 +134,9 @@ bool start_search() {
   // slip in between its test of the flag and its wait.
   if (pthread_mutex_trylock(&search_mutex) != 0) return false;
   searched_side = position.side;
+  searched_history = static_cast<int>(position.undo_top - position.undo_stack);
+  take_snapshot(searched_snapshot);
+  analysis_requested = uci_mode.load() ? uci_analysis_requested : engine_mode == MODE_ANALYZE;
   // A UCI GUI states the clock with every search; there is no period to start.
   if (first_search_pending && !uci_mode.load()) {
     // The process's first search starts from a full control period.

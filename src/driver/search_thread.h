@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "board/position.h"
+
 void* search_thread_main(void*);
 // Starts the search thread and returns once it waits for work.
 void create_search_thread();
@@ -29,6 +31,18 @@ extern std::atomic<int64_t> search_requested_at;
 extern int32_t searched_side;
 // The game position's side to move, safe to read while a search runs.
 int game_side();
+// Moves in the game position's history (a pending prediction included),
+// safe to read while a search runs.
+int game_history_plies();
+// The game position as the last search found it at its start, and as it was
+// before a predicted move was made for pondering: board, side, castling and
+// en-passant square only, for printing while a search owns the position.
+extern Position searched_snapshot;
+extern Position unpredicted_snapshot;
+void take_snapshot(Position& snapshot);
+// Whether the next search analyses (UCI go infinite; on the XBoard side
+// analysis mode decides): an analysis never takes a book move.
+extern bool uci_analysis_requested;
 // Read end of a pipe that receives one byte after every finished search, so
 // the input loop wakes at once; -1 before the thread exists.
 extern int search_wake_fd;

@@ -287,6 +287,8 @@ void go_command(const Words& w) {
   else
     set_unlimited_budget();
   search_running = true;
+  // go infinite analyses: never a book move.
+  uci_analysis_requested = go_kind == GoKind::INFINITE;
   // The thread is idle, so a refused request only met it holding the mutex
   // for a moment; a lost request would leave the GUI waiting for ever.
   while (!start_search()) sched_yield();

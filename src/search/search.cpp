@@ -125,9 +125,9 @@ void search_root(int max_depth) {
   // Step 3: the side not to move in check is an illegal position.
   if (king_attacked(pos, -pos.side)) return;
 
-  // Step 4: book.
+  // Step 4: book, for game moves only.
   Move list[MAX_MOVES];
-  if (!book_disabled) {
+  if (!book_disabled && !analysis_search.load(std::memory_order_relaxed)) {
     const int count = legal_book_moves(pos, list);
     if (count > 0) {
       best_move = choose_book_move(list, count);
