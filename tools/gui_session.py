@@ -480,16 +480,23 @@ def check_log(session):
             after = [t for _, d, t in e[i + 1:i + 40] if d == "<" and t.strip()]
             if after and re.match(r"(?i)^(illegal|error)", after[0]):
                 fail(f"Velto refused '{word}': {after[0]}")
-    i = first_sent("?")
-    if i is not None:
-        moves = [k for k in range(i + 1, len(e)) if e[k][1] == "<" and e[k][2].startswith("move ")]
-        if not moves:
-            fail("no move after '?'")
-        else:
-            lag = e[moves[0]][0] - e[i][0]
-            log(f"Move Now: Velto's move came {lag} ms after '?'")
-            if lag > 1000:
-                fail(f"Velto took {lag} ms to move after '?'")
+    # Every Move Now is answered by a move at once.
+    lags = []
+    asked = None
+    for ms, d, t in e:
+        if d == ">" and t == "?":
+            if asked is not None:
+                fail(f"'?' at {asked} ms got no move before the next '?'")
+            asked = ms
+        elif d == "<" and t.startswith("move ") and asked is not None:
+            lags.append(ms - asked)
+            asked = None
+    if asked is not None:
+        fail(f"'?' at {asked} ms got no move")
+    if lags:
+        log(f"Move Now: {len(lags)} times, Velto's move came {min(lags)} to {max(lags)} ms after '?'")
+        if max(lags) > 1000:
+            fail(f"Velto took {max(lags)} ms to move after '?'")
     i = first_sent("analyze")
     if i is not None:
         end = marks.get("analysis_end", len(e))
@@ -508,7 +515,7 @@ def check_log(session):
         log(f"after the scenario Velto played {velto_moves} moves; game end: {results[:1]}")
         if velto_moves < 2:
             fail("Velto played fewer than two moves after the scenario")
-        if not results:
+        if not results or results[0].startswith("result *"):
             fail("the game did not reach its end")
     raw = lg.raw()
     if "GameEnds(" not in raw:
