@@ -130,5 +130,98 @@ TEST_F(History, ShortGamesAreLeftAlone) {
   EXPECT_EQ(position.undo_top - position.undo_stack, 4);
 }
 
+// Takes back leave the game as if the moves had never been made: the same
+// keys, counters and rights as a game replayed to that point, and a
+// repetition table holding exactly its positions, also when one of them
+// occurred twice and only the later occurrence is taken back.
+TEST_F(History, TakeBacksLeaveTheGameAsIfTheMovesWereNeverMade) {
+  std::mt19937 random(7);
+  std::vector<std::string> game = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "e2e4"};
+  set_fen(START);
+  for (const std::string& m : game) {
+    make_move(position, find_move(position, m));
+    position.side = -position.side;
+    repetition_insert(position);
+  }
+  // Random plies after the scripted ones: captures, pawn moves, castling.
+  for (int ply = 0; ply < 120; ++ply) {
+    const std::vector<Move> legal = legal_moves();
+    if (legal.empty()) break;
+    const Move m = legal[random() % legal.size()];
+    game.push_back(text(m));
+    make_move(position, m);
+    position.side = -position.side;
+    repetition_insert(position);
+  }
+  int plies = static_cast<int>(game.size());
+  EXPECT_FALSE(retract_moves(position, plies + 1));
+  EXPECT_EQ(position.undo_top - position.undo_stack, plies);
+  for (int step : {1, 2, 1, 7, 2, 30, 1}) {
+    if (step > plies) break;
+    ASSERT_TRUE(retract_moves(position, step));
+    plies -= step;
+    const std::set<uint64_t> table = table_keys();
+    const int side = position.side, fifty = position.fifty;
+    const int ep = position.ep_square, castling = position.castling;
+    uint64_t keys[4];
+    std::memcpy(keys, position.keys, sizeof keys);
+    ASSERT_EQ(position_fault(position), nullptr);
+    ASSERT_EQ(position.undo_root, position.undo_top);
+    // The same game replayed from the set-up.
+    Position& pos = position;
+    set_fen(START);
+    for (int i = 0; i < plies; ++i) {
+      make_move(pos, find_move(pos, game[static_cast<size_t>(i)]));
+      pos.side = -pos.side;
+      repetition_insert(pos);
+    }
+    ASSERT_EQ(std::memcmp(keys, pos.keys, sizeof keys), 0) << "after " << plies << " plies";
+    ASSERT_EQ(table, table_keys()) << "after " << plies << " plies";
+    ASSERT_EQ(pos.side, side);
+    ASSERT_EQ(pos.fifty, fifty);
+    ASSERT_EQ(pos.ep_square, ep);
+    ASSERT_EQ(pos.castling, castling);
+  }
+  // Back into the knights' second trip (its positions are the first
+  // trip's): all four positions of the first trip remain.
+  ASSERT_TRUE(retract_moves(position, plies - 5));
+  const std::set<uint64_t> table = table_keys();
+  std::set<uint64_t> trip;
+  set_fen(START);
+  for (const char* m : {"g1f3", "g8f6", "f3g1", "f6g8"}) {
+    play(m);
+    trip.insert(position.keys[0]);
+  }
+  EXPECT_EQ(table, trip);
+}
+
+// A re-based history keeps its base position in the table; a take-back
+// there keeps it too, and nothing before the base can be taken back.
+TEST_F(History, TakeBacksAfterARebaseKeepTheBase) {
+  set_fen("4k3/8/8/8/8/8/8/4K3 w - -");
+  const char* shuffle[] = {"e1d1", "e8d8", "d1e1", "d8e8"};
+  int i = 0;
+  while (position.undo_top - position.undo_stack < HISTORY_LIMIT - 1) {
+    play(shuffle[i++ % 4]);
+    repetition_insert(position);
+    compact_history(position);
+  }
+  play(shuffle[i++ % 4]);
+  repetition_insert(position);
+  compact_history(position);
+  const int used = static_cast<int>(position.undo_top - position.undo_stack);
+  ASSERT_LT(used, HISTORY_LIMIT);
+  const std::set<uint64_t> before = table_keys();
+  // Four positions recur in turn, so two plies back leaves all four in the
+  // table: the base among them.
+  ASSERT_TRUE(retract_moves(position, 2));
+  EXPECT_EQ(table_keys(), before);
+  EXPECT_FALSE(retract_moves(position, used - 1));
+  ASSERT_TRUE(retract_moves(position, used - 2));
+  EXPECT_EQ(position.undo_top, position.undo_stack);
+  EXPECT_EQ(table_keys(), std::set<uint64_t>{position.keys[0]});
+  EXPECT_EQ(position_fault(position), nullptr);
+}
+
 }  // namespace
 }  // namespace board_test

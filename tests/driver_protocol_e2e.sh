@@ -93,6 +93,30 @@ check "usermove word"     $'force\nusermove e2e4\ne2e4\n' \
   "$force"$'\n\nusermove: unknown command\n\n\n\nillegal move: e2e4\n'
 check "nothing to take back" $'force\nundo\nremove\nhint\ne2e4\nremove\n' \
   "$force"$'\nError (no moves to take back): undo\n\nError (no moves to take back): remove\n\n\n\nError (no moves to take back): remove\n'
+rule='       +---+---+---+---+---+---+---+---+'
+after_e4="
+$rule
+    8  | r | n | b | q | k | b | n | r |
+$rule
+    7  | p | p | p | p | p | p | p | p |
+$rule$(printf '\n    %d  |   |   |   |   |   |   |   |   |\n%s' 6 "$rule" 5 "$rule")
+    4  |   |   |   |   | P |   |   |   |
+$rule
+    3  |   |   |   |   |   |   |   |   |
+$rule
+    2  | P | P | P | P |   | P | P | P |
+$rule
+    1  | R | N | B | Q | K | B | N | R |
+$rule
+         a   b   c   d   e   f   g   h
+
+rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e4
+
+"
+check "take-backs and board" $'force\ne2e4 e7e5 g1f3\nremove\nboard\nundo\nundo\n' \
+  "$force"$'\n\n\n'"$after_e4"$'\n\nError (no moves to take back): undo\n'
+check "setboard refused"  $'setboard 8/8/8/8/8/8/8/8 w - -\nsetboard 4k3/8/8/8/8/8/8/4K3 w - -\n' \
+  $'\ntellusererror Illegal position\n\n'
 check "other side's move" $'force\ne2e4\nwhite\ne7e5\nd2d4\n' \
   "$force"$'\n\n\n\nillegal move: e7e5\n\n\nillegal move: d2d4\n'
 check "king left in check" $'setboard 4k3/4r3/8/8/8/8/4B3/4K3 w - -\nforce\ne2d3\ne1e2\ne1d1\n' \

@@ -216,6 +216,79 @@ TEST_F(ThreadHandoff, StoppedSearchStillYieldsAMove) {
   EXPECT_EQ(position.side, -1);
 }
 
+TEST_F(ThreadHandoff, MoveNowStopsOnlyASearchForTheEnginesOwnMove) {
+  // Nothing runs: ? starts nothing, in normal and in force mode.
+  int begun = searches_begun;
+  run_line("?");
+  run_line("force");
+  run_line("?");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(searches_begun, begun);
+  EXPECT_EQ(engine_mode, MODE_FORCE);
+  // The engine's own move: stopped, and the move found so far is played.
+  run_line("go");
+  int stopped = stopped_by_flag;
+  run_line("?");
+  EXPECT_EQ(stopped_by_flag, stopped + 1);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(game_plies(), 1);
+  // Just after the engine's move: no move for the other side.
+  begun = searches_begun;
+  run_line("?");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(searches_begun, begun);
+  EXPECT_EQ(game_plies(), 1);
+  // Analysis goes on.
+  run_line("analyze");
+  run_line("?");
+  EXPECT_FALSE(search_is_idle());
+  EXPECT_EQ(stopped_by_flag, stopped + 1);
+  run_line("exit");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(game_plies(), 1);
+}
+
+TEST_F(ThreadHandoff, TakeBacksStopTheSearchAndAnalysisGoesOn) {
+  run_line("force");
+  run_line("e2e4 e7e5");
+  // A search for the engine's move is stopped and its move dropped.
+  run_line("go");
+  run_line("undo");
+  EXPECT_TRUE(search_is_idle());
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(game_plies(), 1);
+  EXPECT_EQ(position.side, -1);
+  EXPECT_FALSE(engine_on_move);
+  // Analysis analyses the position reached; a refused take-back leaves it
+  // running.
+  int begun = searches_begun;
+  run_line("analyze");
+  run_line("e7e5");
+  run_line("remove");
+  EXPECT_FALSE(search_is_idle());
+  run_line("remove");
+  EXPECT_FALSE(search_is_idle());
+  run_line("exit");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(searches_begun, begun + 3);
+  EXPECT_EQ(game_plies(), 0);
+  EXPECT_EQ(position.side, 1);
+}
+
+TEST_F(ThreadHandoff, BoardWhileThinkingShowsTheGamePosition) {
+  run_line("force");
+  run_line("e2e4");
+  run_line("go");
+  testing::internal::CaptureStdout();
+  run_line("board");
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e4"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("    4  |   |   |   |   | P |   |   |   |"), std::string::npos) << out;
+  run_line("force");
+  ASSERT_TRUE(settle());
+}
+
 // The ponder hand-off with the real search, one second per move.
 class ThreadPonder : public ThreadHandoff {
  protected:
@@ -297,6 +370,43 @@ TEST_F(ThreadPonder, CommandsTakeThePredictionBack) {
     ASSERT_TRUE(settle()) << command;
     EXPECT_EQ(game_plies(), 1) << command;
   }
+}
+
+TEST_F(ThreadPonder, HintBoardAndTakeBacksWhilePondering) {
+  // The engine plays White and thinks on the reply it expects: hint names
+  // it, board shows the game position without it.
+  const std::string predicted = engine_moves_and_ponders();
+  testing::internal::CaptureStdout();
+  run_line("hint");
+  run_line("board");
+  std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Hint: " + predicted + "\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" b KQkq "), std::string::npos) << out;
+  // undo takes back the prediction and the engine's move.
+  run_line("undo");
+  EXPECT_FALSE(pondering);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(game_plies(), 0);
+  // The opponent moves first; remove takes back both moves, and the game
+  // goes on from there.
+  run_line("e2e4");
+  ASSERT_TRUE(wait_for_engine_move());
+  int64_t start = now_us();
+  while (!pondering && now_us() - start < 20000000) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  run_line("remove");
+  EXPECT_FALSE(pondering);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(game_plies(), 0);
+  EXPECT_EQ(position.side, 1);
+  testing::internal::CaptureStdout();
+  run_line("hint");
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "\n") << "a hint for a position the engine did not search";
+  run_line("d2d4");
+  ASSERT_TRUE(wait_for_engine_move());
+  run_line("force");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(game_plies(), 2);
 }
 
 }  // namespace

@@ -189,6 +189,9 @@ run "own book" "position startpos" "go depth 3" "?^bestmove"
 [ "$(count '^info')" = 0 ] && [ "$(count '^bestmove')" = 1 ] || fail "OwnBook on: the book did not answer"
 run "no book" "setoption name ownbook value FALSE" "position startpos" "go depth 3" "?^bestmove"
 [ "$(count '^info')" -gt 0 ] || fail "OwnBook off: no search"
+# Analysis (go infinite) always searches, also where the book knows a move.
+run "infinite in the book" "position startpos" "go infinite" "?^info" "@0.2" stop "?^bestmove"
+[ "$(count '^info')" -gt 0 ] && [ "$(count '^bestmove')" = 1 ] || fail "go infinite took a book move"
 
 # quit and the end of input while thinking end the process at once.
 for how in quit eof; do

@@ -1,0 +1,136 @@
+#!/bin/bash
+# What a person playing or analysing in XBoard (or at the console) does:
+# move now, take-backs, hints, analysis of book positions, game ends,
+# stopping a long perft.  The engine is driven through a pipe with pauses
+# where a search must be running.
+# usage: bash driver_gui_e2e.sh /path/to/velto
+set -u
+velto=${1:?usage: $0 /path/to/velto}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+banner=$'\nVelto 0.4.9 QM by Tavelor [08-11-06]\nWindows/Linux build  - Quenmar [15-01-10]\n\nThis program only works in a Xboard compatible\nchess gui. Enter \'help\' to show command line options\nor \'quit\' | \'exit\' to terminate.\n\n'
+
+# run NAME LINE...: the lines go to the engine; a line "@S" waits S seconds
+# instead, "?[N:]PATTERN" waits (at most 30 s) until the engine has printed
+# a line (N lines) matching it, and "!LINE" sends LINE and starts a
+# stopwatch that the next wait reads into waited_ms.  Input ends after the
+# last line; out.txt holds everything the engine printed.
+run() {
+  local name=$1
+  shift
+  rm -f in.fifo
+  mkfifo in.fifo
+  timeout 60 "$velto" < in.fifo > out.txt &
+  local engine=$!
+  exec 3> in.fifo
+  local mark=""
+  for line in "$@"; do
+    case $line in
+      @*) sleep "${line#@}" ;;
+      \!*) printf '%s\n' "${line#!}" >&3; mark=$(date +%s%N) ;;
+      \?*)
+        wait_output "${line#?}"
+        [ -n "$mark" ] && waited_ms=$(( ($(date +%s%N) - mark) / 1000000 )) && mark="" ;;
+      *) printf '%s\n' "$line" >&3 ;;
+    esac
+  done
+  exec 3>&-
+  wait $engine
+  local status=$?
+  [ $status -eq 0 ] || fail "$name: exit status $status"
+}
+# wait_output [N:]PATTERN: until N lines (default 1) match, at most 30 s.
+wait_output() {
+  local want=1 pattern=$1
+  [[ $pattern =~ ^([0-9]+):(.*)$ ]] && want=${BASH_REMATCH[1]} pattern=${BASH_REMATCH[2]}
+  for _ in $(seq 3000); do
+    [ "$(grep -c -- "$pattern" out.txt)" -ge "$want" ] && return
+    sleep 0.01
+  done
+}
+count() { grep -c -- "$1" out.txt; }
+# exact NAME EXPECTED: out.txt is the banner, the command line's newline and
+# EXPECTED, byte for byte.
+exact() {
+  printf '%s\n%s' "$banner" "$2" > want.txt
+  if ! cmp -s out.txt want.txt; then
+    fail "$1"
+    diff <(od -c want.txt) <(od -c out.txt) | head -20
+  fi
+}
+
+# Game ends: a stalemate is a draw by the protocol's result line; a mate
+# keeps its old line.
+run "stalemate" "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -" go "?^1/2-1/2" "@0.1"
+exact "stalemate" $'\n\n\nnormal mode on\n\n\ngame has ended.\n\n1/2-1/2 {stalemate}\n'
+run "mate" "setboard 7k/6Q1/6K1/8/8/8/8/8 b - -" go "?computer mates" "@0.1"
+exact "mate" $'\n\n\nnormal mode on\n\n\ngame has ended.\n\ncomputer mates\n'
+
+# ? during the engine's own search: the move comes at once, not at the
+# planned time (st 30).  Right after the engine's move, while it ponders,
+# and in force mode, ? does nothing.
+run "move now" nobook hard "st 30" go "@0.5" "!?" "?^move " "@0.5" "?" "@0.3" force "?" "@0.3" \
+    "ping 1" "?^pong 1"
+[ "$(count '^move ')" = 1 ] || fail "move now: $(count '^move ') moves"
+[ "${waited_ms:-99999}" -lt 2000 ] || fail "move now: the move came ${waited_ms:-never} ms after ?"
+echo "move now: the move came $waited_ms ms after ?"
+
+# ? in analysis changes nothing: thinking goes on, no move.
+run "move now in analysis" nobook post analyze "@0.3" "?" "@0.5" exit "ping 2" "?^pong 2"
+[ "$(count '^move ')" = 0 ] || fail "? in analysis played a move"
+last=$(grep -E '^ *[0-9]+ +-?[0-9]+ +[0-9]+ ' out.txt | tail -1 | awk '{ print $3 }')
+[ "${last:-0}" -ge 50 ] || fail "? in analysis stopped it (last thinking line at ${last:-?} cs)"
+
+# hint: the reply the engine expects after its move, in its move notation,
+# as long as the position is the one after that move (also in force mode);
+# nothing before any search and after another move.
+run "hint" hint easy "st 1" e2e4 "?^move " "@0.2" hint "@0.2" force hint a2a3 hint "ping 3" "?^pong 3"
+[ "$(count '^Hint: ')" = 2 ] || fail "hint: $(count '^Hint: ') hint lines"
+grep -Eq '^Hint: ([KQRBN]?[a-h][1-8][-x][a-h][1-8][QRBN]?\+?|0-0|0-0-0)$' out.txt ||
+  fail "hint: $(grep '^Hint' out.txt)"
+
+# remove while the engine ponders: both moves are gone, the same side moves
+# again and the engine answers its new move.
+run "remove while pondering" hard "st 1" e2e4 "?^move " "@0.3" remove board d2d4 "?2:^move " \
+    "ping 4" "?^pong 4"
+grep -q '^rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -$' out.txt ||
+  fail "remove while pondering: not back at the start"
+[ "$(count '^move ')" = 2 ] || fail "remove while pondering: $(count '^move ') engine moves"
+[ "$(count 'illegal move\|Error')" = 0 ] || fail "remove while pondering: $(grep 'illegal\|Error' out.txt)"
+
+# undo in analysis: the previous position is analysed.
+run "undo in analysis" post analyze e2e4 "@0.3" undo "@0.3" board exit "ping 5" "?^pong 5"
+grep -q '^rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -$' out.txt || fail "undo in analysis"
+# The last thinking lines are White's: a principal variation starting "1. ".
+[[ $(grep -E '^ *[0-9]+ +-?[0-9]+ ' out.txt | tail -1) =~ \ 1\.\ [^.] ]] ||
+  fail "undo in analysis: $(grep -E '^ *[0-9]+ ' out.txt | tail -1)"
+
+# Analysis of a position the book knows searches; the game takes the book
+# move (no thinking line).
+cp "$here/../openings.bin" .
+run "book in a game" post go "?^move " "ping 6" "?^pong 6"
+[ "$(grep -cE '^ *[0-9]+ +-?[0-9]+ ' out.txt)" = 0 ] || fail "the game did not take a book move"
+run "book in analysis" post analyze "@0.5" exit "ping 7" "?^pong 7"
+[ "$(grep -cE '^ *[0-9]+ +-?[0-9]+ ' out.txt)" -gt 0 ] || fail "analysis of a book position: no thinking"
+
+# analyze while the engine thinks on its own move: analysis goes on past
+# that move's deadline (under a second at st 1) until exit.
+run "analyze after go" nobook post "st 1" go "@0.2" analyze "@2.5" exit "ping 8" "?^pong 8"
+[ "$(count '^move ')" = 0 ] || fail "analyze after go played a move"
+last=$(grep -E '^ *[0-9]+ +-?[0-9]+ +[0-9]+ ' out.txt | tail -1 | awk '{ print $3 }')
+[ "${last:-0}" -ge 150 ] || fail "analyze after go stopped after ${last:-?} cs"
+rm -f openings.bin
+
+# A long perft or divide ends on the next input line, which then runs.
+for command in "perft 15" "divide 12"; do
+  run "$command" "$command" "@0.5" "ping 9" "?^pong 9"
+  grep -Eq "^${command} stopped by input after [0-9]+\.[0-9]{3} s$" out.txt || fail "$command not stopped"
+done
+
+[ $failures -eq 0 ] && echo "all GUI sessions behave"
+exit $((failures > 0))
