@@ -81,10 +81,13 @@ run "move now" nobook hard "st 30" go "@0.5" "!?" "?^move " "@0.5" "?" "@0.3" fo
 echo "move now: the move came $waited_ms ms after ?"
 
 # ? in analysis changes nothing: thinking goes on, no move.
-run "move now in analysis" nobook post analyze "@0.3" "?" "@0.5" exit "ping 2" "?^pong 2"
+# The search's last thinking line, printed when exit stops it, tells how
+# long it ran.  (The pongs first wait for the engine's start-up.)
+run "move now in analysis" "ping 1" "?^pong 1" nobook post analyze "@0.3" "?" "@0.5" exit "ping 2" \
+    "?^pong 2"
 [ "$(count '^move ')" = 0 ] || fail "? in analysis played a move"
 last=$(grep -E '^ *[0-9]+ +-?[0-9]+ +[0-9]+ ' out.txt | tail -1 | awk '{ print $3 }')
-[ "${last:-0}" -ge 50 ] || fail "? in analysis stopped it (last thinking line at ${last:-?} cs)"
+[ "${last:-0}" -ge 60 ] || fail "? in analysis stopped it after ${last:-?} cs"
 
 # hint: the reply the engine expects after its move, in its move notation,
 # as long as the position is the one after that move (also in force mode);
@@ -120,7 +123,7 @@ run "book in analysis" post analyze "@0.5" exit "ping 7" "?^pong 7"
 
 # analyze while the engine thinks on its own move: analysis goes on past
 # that move's deadline (under a second at st 1) until exit.
-run "analyze after go" nobook post "st 1" go "@0.2" analyze "@2.5" exit "ping 8" "?^pong 8"
+run "analyze after go" "ping 1" "?^pong 1" nobook post "st 1" go "@0.2" analyze "@2.5" exit "ping 8" "?^pong 8"
 [ "$(count '^move ')" = 0 ] || fail "analyze after go played a move"
 last=$(grep -E '^ *[0-9]+ +-?[0-9]+ +[0-9]+ ' out.txt | tail -1 | awk '{ print $3 }')
 [ "${last:-0}" -ge 150 ] || fail "analyze after go stopped after ${last:-?} cs"
