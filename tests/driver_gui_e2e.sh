@@ -65,11 +65,13 @@ exact() {
 }
 
 # Game ends: a stalemate is a draw by the protocol's result line; a mate
-# keeps its old line.
+# keeps its old line; a position with the other king in check is refused.
 run "stalemate" "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -" go "?^1/2-1/2" "@0.1"
 exact "stalemate" $'\n\n\nnormal mode on\n\n\ngame has ended.\n\n1/2-1/2 {stalemate}\n'
 run "mate" "setboard 7k/6Q1/6K1/8/8/8/8/8 b - -" go "?computer mates" "@0.1"
 exact "mate" $'\n\n\nnormal mode on\n\n\ngame has ended.\n\ncomputer mates\n'
+run "illegal position" "setboard 4k3/8/8/8/8/8/4R3/4K3 w - -" go "?2:^tellusererror" "@0.1"
+exact "illegal position" $'\ntellusererror Illegal position\n\n\nnormal mode on\n\n\ngame has ended.\n\ntellusererror Illegal position\n'
 
 # ? during the engine's own search: the move comes at once, not at the
 # planned time (st 30).  Right after the engine's move, while it ponders,
