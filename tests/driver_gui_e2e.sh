@@ -76,9 +76,12 @@ exact "illegal position" $'\ntellusererror Illegal position\n\n\nnormal mode on\
 # ? during the engine's own search: the move comes at once, not at the
 # planned time (st 30).  Right after the engine's move, while it ponders,
 # and in force mode, ? does nothing.
-run "move now" nobook hard "st 30" go "@0.5" "!?" "?^move " "@0.5" "?" "@0.3" force "?" "@0.3" \
-    "ping 1" "?^pong 1"
+# XBoard may send ping right after ?: the move comes first.
+run "move now" nobook hard "st 30" go "@0.5" "!?" "ping 1" "?^move " "@0.5" "?" "@0.3" force "?" \
+    "@0.3" "ping 2" "?^pong 2"
 [ "$(count '^move ')" = 1 ] || fail "move now: $(count '^move ') moves"
+[ "$(grep -n -m1 '^move ' out.txt | cut -d: -f1)" -lt "$(grep -n -m1 '^pong 1$' out.txt | cut -d: -f1)" ] ||
+  fail "move now: pong before the move"
 [ "${waited_ms:-99999}" -lt 2000 ] || fail "move now: the move came ${waited_ms:-never} ms after ?"
 echo "move now: the move came $waited_ms ms after ?"
 
