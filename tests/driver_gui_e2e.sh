@@ -118,6 +118,12 @@ grep -q '^rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -$' out.txt || fail
 [[ $(grep -E '^ *[0-9]+ +-?[0-9]+ ' out.txt | tail -1) =~ \ 1\.\ [^.] ]] ||
   fail "undo in analysis: $(grep -E '^ *[0-9]+ ' out.txt | tail -1)"
 
+# setboard in analysis: the new position is analysed (Black to move here).
+run "setboard in analysis" post analyze "@0.2" "setboard 4k3/8/8/8/8/8/3PP3/4K3 b - -" "@0.5" exit \
+    "ping 5" "?^pong 5"
+[[ $(grep -E '^ *[0-9]+ +-?[0-9]+ ' out.txt | tail -1) =~ \ \.\.\.K ]] ||
+  fail "setboard in analysis: $(grep -E '^ *[0-9]+ ' out.txt | tail -1)"
+
 # Analysis of a position the book knows searches; the game takes the book
 # move (no thinking line).
 cp "$here/../openings.bin" .

@@ -80,6 +80,8 @@ void setboard_command(char** args) {
   // to move stands in check is kept, but the engine will not play in it.
   // XBoard shows this line in a dialog.
   if (refused || king_attacked(position, -position.side)) print_line("tellusererror Illegal position");
+  // Analysis goes on with the new position.
+  if (engine_mode == MODE_ANALYZE) start_search();
 }
 
 void go_command() {
