@@ -65,26 +65,34 @@ exact() {
 }
 
 # Game ends: a stalemate is a draw by the protocol's result line; a mate
-# keeps its old line.
+# keeps its old line; a position with the other king in check is refused.
 run "stalemate" "setboard 7k/5Q2/6K1/8/8/8/8/8 b - -" go "?^1/2-1/2" "@0.1"
 exact "stalemate" $'\n\n\nnormal mode on\n\n\ngame has ended.\n\n1/2-1/2 {stalemate}\n'
 run "mate" "setboard 7k/6Q1/6K1/8/8/8/8/8 b - -" go "?computer mates" "@0.1"
 exact "mate" $'\n\n\nnormal mode on\n\n\ngame has ended.\n\ncomputer mates\n'
+run "illegal position" "setboard 4k3/8/8/8/8/8/4R3/4K3 w - -" go "?2:^tellusererror" "@0.1"
+exact "illegal position" $'\ntellusererror Illegal position\n\n\nnormal mode on\n\n\ngame has ended.\n\ntellusererror Illegal position\n'
 
 # ? during the engine's own search: the move comes at once, not at the
 # planned time (st 30).  Right after the engine's move, while it ponders,
 # and in force mode, ? does nothing.
-run "move now" nobook hard "st 30" go "@0.5" "!?" "?^move " "@0.5" "?" "@0.3" force "?" "@0.3" \
-    "ping 1" "?^pong 1"
+# XBoard may send ping right after ?: the move comes first.
+run "move now" nobook hard "st 30" go "@0.5" "!?" "ping 1" "?^move " "@0.5" "?" "@0.3" force "?" \
+    "@0.3" "ping 2" "?^pong 2"
 [ "$(count '^move ')" = 1 ] || fail "move now: $(count '^move ') moves"
+[ "$(grep -n -m1 '^move ' out.txt | cut -d: -f1)" -lt "$(grep -n -m1 '^pong 1$' out.txt | cut -d: -f1)" ] ||
+  fail "move now: pong before the move"
 [ "${waited_ms:-99999}" -lt 2000 ] || fail "move now: the move came ${waited_ms:-never} ms after ?"
 echo "move now: the move came $waited_ms ms after ?"
 
 # ? in analysis changes nothing: thinking goes on, no move.
-run "move now in analysis" nobook post analyze "@0.3" "?" "@0.5" exit "ping 2" "?^pong 2"
+# The search's last thinking line, printed when exit stops it, tells how
+# long it ran.  (The pongs first wait for the engine's start-up.)
+run "move now in analysis" "ping 1" "?^pong 1" nobook post analyze "@0.3" "?" "@0.5" exit "ping 2" \
+    "?^pong 2"
 [ "$(count '^move ')" = 0 ] || fail "? in analysis played a move"
 last=$(grep -E '^ *[0-9]+ +-?[0-9]+ +[0-9]+ ' out.txt | tail -1 | awk '{ print $3 }')
-[ "${last:-0}" -ge 50 ] || fail "? in analysis stopped it (last thinking line at ${last:-?} cs)"
+[ "${last:-0}" -ge 60 ] || fail "? in analysis stopped it after ${last:-?} cs"
 
 # hint: the reply the engine expects after its move, in its move notation,
 # as long as the position is the one after that move (also in force mode);
@@ -110,6 +118,12 @@ grep -q '^rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -$' out.txt || fail
 [[ $(grep -E '^ *[0-9]+ +-?[0-9]+ ' out.txt | tail -1) =~ \ 1\.\ [^.] ]] ||
   fail "undo in analysis: $(grep -E '^ *[0-9]+ ' out.txt | tail -1)"
 
+# setboard in analysis: the new position is analysed (Black to move here).
+run "setboard in analysis" post analyze "@0.2" "setboard 4k3/8/8/8/8/8/3PP3/4K3 b - -" "@0.5" exit \
+    "ping 5" "?^pong 5"
+[[ $(grep -E '^ *[0-9]+ +-?[0-9]+ ' out.txt | tail -1) =~ \ \.\.\.K ]] ||
+  fail "setboard in analysis: $(grep -E '^ *[0-9]+ ' out.txt | tail -1)"
+
 # Analysis of a position the book knows searches; the game takes the book
 # move (no thinking line).
 cp "$here/../openings.bin" .
@@ -120,7 +134,7 @@ run "book in analysis" post analyze "@0.5" exit "ping 7" "?^pong 7"
 
 # analyze while the engine thinks on its own move: analysis goes on past
 # that move's deadline (under a second at st 1) until exit.
-run "analyze after go" nobook post "st 1" go "@0.2" analyze "@2.5" exit "ping 8" "?^pong 8"
+run "analyze after go" "ping 1" "?^pong 1" nobook post "st 1" go "@0.2" analyze "@2.5" exit "ping 8" "?^pong 8"
 [ "$(count '^move ')" = 0 ] || fail "analyze after go played a move"
 last=$(grep -E '^ *[0-9]+ +-?[0-9]+ +[0-9]+ ' out.txt | tail -1 | awk '{ print $3 }')
 [ "${last:-0}" -ge 150 ] || fail "analyze after go stopped after ${last:-?} cs"

@@ -115,8 +115,8 @@ rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e4
 "
 check "take-backs and board" $'force\ne2e4 e7e5 g1f3\nremove\nboard\nundo\nundo\n' \
   "$force"$'\n\n\n'"$after_e4"$'\n\nError (no moves to take back): undo\n'
-check "setboard refused"  $'setboard 8/8/8/8/8/8/8/8 w - -\nsetboard 4k3/8/8/8/8/8/8/4K3 w - -\n' \
-  $'\ntellusererror Illegal position\n\n'
+check "setboard refused"  $'setboard 8/8/8/8/8/8/8/8 w - -\nsetboard 4k3/8/8/8/8/8/8/4K3 w - -\nsetboard 4k3/8/8/8/8/8/4R3/4K3 w - -\n' \
+  $'\ntellusererror Illegal position\n\n\ntellusererror Illegal position\n'
 check "other side's move" $'force\ne2e4\nwhite\ne7e5\nd2d4\n' \
   "$force"$'\n\n\n\nillegal move: e7e5\n\n\nillegal move: d2d4\n'
 check "king left in check" $'setboard 4k3/4r3/8/8/8/8/4B3/4K3 w - -\nforce\ne2d3\ne1e2\ne1d1\n' \

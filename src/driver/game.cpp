@@ -55,11 +55,10 @@ void remember_expected_reply() {
   hint_side = position.side;
 }
 
-// No legal move, the side to move not in check and the position legal.
+// No legal move and the side to move not in check.
 bool is_stalemate() {
   Move any;
-  return !king_attacked(position, position.side) && !king_attacked(position, -position.side) &&
-         !first_legal_root_move(any);
+  return !king_attacked(position, position.side) && !first_legal_root_move(any);
 }
 
 void ignore_interrupt(int) { std::signal(SIGINT, ignore_interrupt); }
@@ -227,8 +226,11 @@ void react_to_finished_search() {
       start_pondering();
     } else {
       std::printf("\ngame has ended.\n");
-      // The protocol's result line: a stalemate is no win for anyone.
-      if (is_stalemate())
+      // The protocol's result line: a stalemate is no win for anyone, and a
+      // position with the other king in check is no game at all.
+      if (king_attacked(position, -position.side))
+        std::printf("\ntellusererror Illegal position\n");
+      else if (is_stalemate())
         std::printf("\n1/2-1/2 {stalemate}\n");
       else
         std::printf("\ncomputer mates\n");

@@ -76,8 +76,12 @@ void setboard_command(char** args) {
   fen[length] = 0;
   const bool refused = set_fen(fen) != 0;
   reset_clocks();
-  // The refused text left the starting position; XBoard shows this line in a dialog.
-  if (refused) print_line("tellusererror Illegal position");
+  // A refused text leaves the starting position; a position whose side not
+  // to move stands in check is kept, but the engine will not play in it.
+  // XBoard shows this line in a dialog.
+  if (refused || king_attacked(position, -position.side)) print_line("tellusererror Illegal position");
+  // Analysis goes on with the new position.
+  if (engine_mode == MODE_ANALYZE) start_search();
 }
 
 void go_command() {
