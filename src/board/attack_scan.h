@@ -9,6 +9,16 @@ inline constexpr int BISHOP_STEPS[4] = {17, 15, -17, -15};
 inline constexpr int QUEEN_STEPS[8] = {1, 16, -1, -16, 17, 15, -17, -15};
 inline constexpr int KNIGHT_STEPS[8] = {33, 31, -33, -31, 18, 14, -18, -14};
 
+// The same orders as compile-time lists: a loop over them written as a fold
+// expression is unrolled with every step a constant, which the run-time
+// arrays above do not give at -O2.
+template <int... STEPS>
+struct StepList {};
+using RookStepList = StepList<1, 16, -1, -16>;
+using BishopStepList = StepList<17, 15, -17, -15>;
+using QueenStepList = StepList<1, 16, -1, -16, 17, 15, -17, -15>;
+using KnightStepList = StepList<33, 31, -33, -31, 18, 14, -18, -14>;
+
 // True when a piece of colour BY attacks the square.  Reads white_view only:
 // on squares it is the piece code, on the border +1, which matches no code,
 // so every ray stops at the border.
