@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -87,8 +88,10 @@ void allocate_table(HashTable& table, uint32_t requested_bytes) {
 void clear_main_table() {
   HashEntry* e = main_entries();
   if (e == nullptr) return;
-  std::memset(e, 0, main_table.byte_size);
-  for (uint32_t i = 0; i < main_table.entry_count; ++i) e[i].to = FREE_BIT;
+  // One pass over the array: every entry is written whole, zero but for the
+  // free flag.
+  const HashEntry empty{0, 0, 0, 0, FREE_BIT, 0};
+  std::fill(e, e + main_table.entry_count, empty);
 }
 
 HashEntry* probe_entry(const Position& pos) {
