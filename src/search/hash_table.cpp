@@ -4,7 +4,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -89,9 +88,11 @@ void clear_main_table() {
   HashEntry* e = main_entries();
   if (e == nullptr) return;
   // One pass over the array: every entry is written whole, zero but for the
-  // free flag.
-  const HashEntry empty{0, 0, 0, 0, FREE_BIT, 0};
-  std::fill(e, e + main_table.entry_count, empty);
+  // free flag, a bucket (24 bytes, a few wide stores) at a time.
+  static constexpr HashEntry EMPTY_BUCKET[2] = {{0, 0, 0, 0, FREE_BIT, 0}, {0, 0, 0, 0, FREE_BIT, 0}};
+  HashEntry* const end = e + main_table.entry_count;
+  for (HashEntry* bucket = e; bucket != end; bucket += 2)
+    std::memcpy(bucket, EMPTY_BUCKET, sizeof EMPTY_BUCKET);
 }
 
 HashEntry* probe_entry(const Position& pos) {
