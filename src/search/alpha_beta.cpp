@@ -234,7 +234,7 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
       }
       make_move(pos, *m);
       ++nodes_made;
-      if (king_attacked(pos, side)) {
+      if (king_attacked_after(pos, side, *m, in_check)) {
         unmake_move(pos);
         continue;
       }

@@ -65,11 +65,6 @@ int mark_around(Position& pos) {
 
 }  // namespace
 
-int king_attacked(const Position& pos, int colour) {
-  return colour > 0 ? attacked_by<-1>(pos, king_square(pos, 1))
-                    : attacked_by<1>(pos, king_square(pos, -1));
-}
-
 int mark_check_squares(Position& pos) {
   return pos.side > 0 ? mark_around<1>(pos) : mark_around<-1>(pos);
 }
