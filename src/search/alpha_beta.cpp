@@ -216,6 +216,7 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
       // 12.2 Full branch.
       make_move(pos, *m);
       ++nodes_made;
+      prefetch_entry(pos, -side);  // the child's first probe
       if (mark_check_squares(pos)) {
         unmake_move(pos);
         continue;
@@ -234,6 +235,7 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
       }
       make_move(pos, *m);
       ++nodes_made;
+      prefetch_evaluation(pos);  // the quiescence child's first work
       if (king_attacked_after(pos, side, *m, in_check)) {
         unmake_move(pos);
         continue;
