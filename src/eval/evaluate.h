@@ -37,8 +37,13 @@ inline AttackEntry& attack_slot(const Position& pos, int colour) {
 
 // Starts loading the three cache entries evaluate(pos) will read: the caches
 // are large and probed at random, so without this evaluate mostly waits.
-inline void prefetch_evaluation(const Position& pos) {
-  __builtin_prefetch(&pawn_slot(pos));
-  __builtin_prefetch(&attack_slot(pos, 1));
-  __builtin_prefetch(&attack_slot(pos, -1));
+// Always inlined: g++ takes a function of prefetches alone for one without
+// effects and drops calls to it that it has not inlined yet.
+[[gnu::always_inline]] inline void prefetch_evaluation(const Position& pos) {
+  const PawnEntry* const pawn = &pawn_slot(pos);
+  const AttackEntry* const white = &attack_slot(pos, 1);
+  const AttackEntry* const black = &attack_slot(pos, -1);
+  __builtin_prefetch(pawn);
+  __builtin_prefetch(white);
+  __builtin_prefetch(black);
 }

@@ -137,6 +137,10 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
     }
   }
 
+  // The evaluation in step 12 comes after generation and ordering: its
+  // cache entries have that long to arrive.
+  prefetch_evaluation(pos);
+
   // Step 5.
   if (only_kings_left(pos)) return DRAW_SCORE;
 
