@@ -143,7 +143,8 @@ void attack_terms(const Position& pos, int colour, int16_t& pair, int16_t& attac
 
 uint32_t high_word(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
 
-const AttackEntry& attack_entry(const Position& pos, int colour) {
+// Inlined into evaluate, twice: a call costs more than the probe.
+[[gnu::always_inline]] inline const AttackEntry& attack_entry(const Position& pos, int colour) {
   const uint64_t key = pos.keys[colour > 0 ? 2 : 3];
   AttackEntry& e = attack_slot(pos, colour);
   if (e.check != high_word(key)) {
