@@ -1,32 +1,56 @@
 #!/usr/bin/env python3
-"""Nodes per second of Velto, gnuchess and hoichess on the 33 benchmark
-positions, the three engines searching the same position side by side.
+"""Nodes per second of Velto beside gnuchess and hoichess on the benchmark
+positions, the engines taking turns on each position, in rounds.
 
-  benchmarks/search_compare.py build/search_bench [seconds] [first] [last]
+  benchmarks/search_compare.py build/search_bench [options]
 
-Velto: build/search_bench (nodes_made + qnodes_made per second).
-gnuchess -u: the last UCI "info ... nodes N nps X" line of the search.
-hoichess -x: nodes / time of its last thinking line (time in centiseconds).
+  --seconds S      search time per position and engine (default 5)
+  --rounds N       rounds (default 3); each round runs every position once per
+                   engine, the engines' order turning by one from round to round
+  --positions L    comma-separated indices into BENCH_POSITIONS (default the
+                   four middle-game positions 1,13,16,27); "all" for all 33
+  --baseline B     a second search_bench (an older build) run in turn as well
+
+Velto: search_bench S i i (nodes_made + qnodes_made over the search time).
+gnuchess -u: the last UCI "info ... nps X" line of the search.
+hoichess -x -v: its closing "Info: searchtime=... nps=X" line; without it the
+nodes / time of the last thinking line (time in centiseconds).
+
+Per round and overall: the geometric mean of each engine's nodes per second
+and Velto's ratio to the faster of gnuchess and hoichess.
 """
+import argparse
 import math
+import os
 import re
 import subprocess
 import sys
-import threading
 
-POSITIONS = [line.split('"')[1] for line in open(__file__.replace('search_compare.py', 'search_bench.cpp'))
-             if line.startswith('    "') and '/' in line]
+HERE = os.path.dirname(os.path.abspath(__file__))
+BENCH_SOURCE = os.path.join(HERE, '..', 'src', 'driver', 'bench.cpp')
+MIDDLE_GAME = [1, 13, 16, 27]
 
 
-def velto(bench, seconds, index, out):
-    text = subprocess.run([bench, str(seconds), str(index), str(index)], capture_output=True, text=True).stdout
+def read_positions():
+    """The FEN texts of BENCH_POSITIONS, in order."""
+    text = open(BENCH_SOURCE).read()
+    table = re.search(r'BENCH_POSITIONS\[[^\]]*\]\s*=\s*\{(.*?)\};', text, re.S)
+    if table is None:
+        sys.exit(f'no BENCH_POSITIONS table in {BENCH_SOURCE}')
+    return re.findall(r'"([^"]+)"', table.group(1))
+
+
+def velto(bench, seconds, index, fen):
+    text = subprocess.run([bench, str(seconds), str(index), str(index)], capture_output=True,
+                          text=True).stdout
     m = re.search(r'nps\s+(\d+)\s+depth\s+(\d+)', text)
-    out['velto'] = (float(m.group(1)), int(m.group(2))) if m else (float('nan'), 0)
+    return (float(m.group(1)), int(m.group(2))) if m else (float('nan'), 0)
 
 
-def gnuchess(fen, seconds, out):
+def gnuchess(bench, seconds, index, fen):
     commands = f'uci\nucinewgame\nposition fen {fen} 0 1\ngo movetime {int(seconds * 1000)}\n'
-    p = subprocess.Popen(['/usr/games/gnuchess', '-u'], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    p = subprocess.Popen(['/usr/games/gnuchess', '-u'], stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, text=True)
     p.stdin.write(commands)
     p.stdin.flush()
     nps, depth = float('nan'), 0
@@ -42,52 +66,80 @@ def gnuchess(fen, seconds, out):
     p.stdin.write('quit\n')
     p.stdin.flush()
     p.wait()
-    out['gnuchess'] = (nps, depth)
+    return nps, depth
 
 
-def hoichess(fen, seconds, out):
-    commands = f'xboard\nprotover 2\nnew\nforce\nbook off\nsetboard {fen} 0 1\nst {int(seconds)}\npost\ngo\n'
-    p = subprocess.Popen(['/usr/games/hoichess', '-x'], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+def hoichess(bench, seconds, index, fen):
+    commands = (f'xboard\nprotover 2\nnew\nforce\nbook off\nsetboard {fen} 0 1\n'
+                f'st {int(seconds)}\npost\ngo\n')
+    p = subprocess.Popen(['/usr/games/hoichess', '-x', '-v'], stdin=subprocess.PIPE,
+                         stdout=subprocess.PIPE, text=True)
     p.stdin.write(commands)
     p.stdin.flush()
-    nps, depth = float('nan'), 0
+    nps, depth, total = float('nan'), 0, None
     for line in p.stdout:
         m = re.match(r'\s*(\d+)\s+(-?\d+)\s+(\d+)\s+(\d+)\s', line)
         if m and int(m.group(3)) > 0:
             depth = int(m.group(1))
             nps = int(m.group(4)) / (int(m.group(3)) / 100.0)
+        m = re.match(r'Info: searchtime=\S+ nps=(\d+)', line)
+        if m:
+            total = float(m.group(1))
         if line.startswith('move '):
             break
     p.stdin.write('quit\n')
     p.stdin.flush()
     p.wait()
-    out['hoichess'] = (nps, depth)
+    return (total if total is not None else nps), depth
+
+
+def geometric_mean(values):
+    return math.exp(sum(math.log(v) for v in values) / len(values))
+
+
+def summary(label, logs, names):
+    means = {n: geometric_mean([v[0] for v in logs[n]]) for n in names}
+    peer = max(means['gnuchess'], means['hoichess'])
+    parts = ' '.join(f'{n} {means[n]:.0f}' for n in names)
+    ratio = f'velto / faster peer {means["velto"] / peer:.2f}'
+    if 'baseline' in means:
+        ratio += f', baseline / faster peer {means["baseline"] / peer:.2f}'
+        ratio += f', velto / baseline {means["velto"] / means["baseline"]:.2f}'
+    print(f'{label}: geometric mean nps {parts}; {ratio}', flush=True)
 
 
 def main():
-    bench = sys.argv[1]
-    seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
-    first = int(sys.argv[3]) if len(sys.argv) > 3 else 0
-    last = int(sys.argv[4]) if len(sys.argv) > 4 else 32
-    names = ['velto', 'gnuchess', 'hoichess']
-    logs = {n: [] for n in names}
-    print(f'{"pos":>3} ' + ' '.join(f'{n + " nps":>14} {"depth":>5}' for n in names))
-    for i in range(first, last + 1):
-        out = {}
-        threads = [threading.Thread(target=velto, args=(bench, seconds, i, out)),
-                   threading.Thread(target=gnuchess, args=(POSITIONS[i], seconds, out)),
-                   threading.Thread(target=hoichess, args=(POSITIONS[i], seconds, out))]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        print(f'{i:3d} ' + ' '.join(f'{out[n][0]:14.0f} {out[n][1]:5d}' for n in names), flush=True)
-        for n in names:
-            logs[n].append(out[n])
-    means = {n: math.exp(sum(math.log(v[0]) for v in logs[n]) / len(logs[n])) for n in names}
-    depths = {n: math.exp(sum(math.log(max(v[1], 1)) for v in logs[n]) / len(logs[n])) for n in names}
-    print('geometric mean ' + ' '.join(f'{n}: {means[n]:.0f} nps depth {depths[n]:.2f}' for n in names))
-    print(f'velto / gnuchess {means["velto"] / means["gnuchess"]:.2f}, velto / hoichess {means["velto"] / means["hoichess"]:.2f}')
+    parser = argparse.ArgumentParser()
+    parser.add_argument('bench')
+    parser.add_argument('--seconds', type=float, default=5.0)
+    parser.add_argument('--rounds', type=int, default=3)
+    parser.add_argument('--positions', default=','.join(map(str, MIDDLE_GAME)))
+    parser.add_argument('--baseline')
+    args = parser.parse_args()
+
+    fens = read_positions()
+    indices = (list(range(len(fens))) if args.positions == 'all'
+               else [int(i) for i in args.positions.split(',')])
+    engines = [('velto', lambda s, i, f: velto(args.bench, s, i, f)),
+               ('gnuchess', lambda s, i, f: gnuchess(None, s, i, f)),
+               ('hoichess', lambda s, i, f: hoichess(None, s, i, f))]
+    if args.baseline:
+        engines.append(('baseline', lambda s, i, f: velto(args.baseline, s, i, f)))
+    names = [n for n, _ in engines]
+    overall = {n: [] for n in names}
+    for r in range(args.rounds):
+        order = engines[r % len(engines):] + engines[:r % len(engines)]
+        logs = {n: [] for n in names}
+        for i in indices:
+            out = {name: run(args.seconds, i, fens[i]) for name, run in order}
+            print(f'round {r + 1} position {i:2d}: ' +
+                  ' '.join(f'{n} {out[n][0]:.0f} nps depth {out[n][1]}' for n in names),
+                  flush=True)
+            for n in names:
+                logs[n].append(out[n])
+                overall[n].append(out[n])
+        summary(f'round {r + 1}', logs, names)
+    summary('all rounds', overall, names)
 
 
 main()

@@ -54,44 +54,52 @@ struct Context {
 
 inline int type_of_code(int code) { return code >> 9; }
 
-template <int SIDE, Gen GEN>
-Move* slider_moves(const Context& c, Move* out, int piece, int kind, const int* steps,
-                   int step_count) {
+// One ray of a slider: quiet moves up to the first occupied cell, then the
+// capture when that cell holds an enemy.
+template <int SIDE, Gen GEN, int PIECE, int STEP>
+inline Move* ray_moves(const Context& c, Move* out, int kind, int from, float base) {
   using C = Colour<SIDE>;
-  const PieceList& list = piece_list(c.pos, piece);
+  int to = from + STEP;
+  int v;
+  while ((v = C::view(c.board, to)) == 0) {
+    if constexpr (GEN == Gen::ALL)
+      *out++ = new_move(base + c.value(PIECE, to), PIECE, c.checks(PIECE, to), false, kind, from,
+                        to);
+    to += STEP;
+  }
+  if (C::enemy(v))
+    *out++ = new_move(base + c.value(PIECE, to) - c.value(type_of_code(v), to), PIECE,
+                      c.checks(PIECE, to), true, kind, from, to);
+  return out;
+}
+
+template <int SIDE, Gen GEN, int PIECE, int... STEPS>
+Move* slider_moves(const Context& c, Move* out, int kind, StepList<STEPS...>) {
+  const PieceList& list = piece_list(c.pos, PIECE);
   for (int i = list.count - 1; i >= 0; --i) {
     const int from = list.squares[i];
-    const float base = c.running - c.value(piece, from);
-    for (int d = 0; d < step_count; ++d) {
-      const int step = steps[d];
-      int to = from + step;
-      int v;
-      while ((v = C::view(c.board, to)) == 0) {
-        if constexpr (GEN == Gen::ALL)
-          *out++ = new_move(base + c.value(piece, to), piece, c.checks(piece, to), false, kind,
-                            from, to);
-        to += step;
-      }
-      if (C::enemy(v))
-        *out++ = new_move(base + c.value(piece, to) - c.value(type_of_code(v), to), piece,
-                          c.checks(piece, to), true, kind, from, to);
-    }
+    const float base = c.running - c.value(PIECE, from);
+    // The rays in the list's order, left to right.
+    ((out = ray_moves<SIDE, GEN, PIECE, STEPS>(c, out, kind, from, base)), ...);
   }
   return out;
 }
 
-template <int SIDE, Gen GEN>
-Move* leaper_moves(const Context& c, Move* out, int piece, int kind, int from,
-                   const int* steps) {
+template <int SIDE, Gen GEN, int PIECE, int STEP>
+inline Move* leap_move(const Context& c, Move* out, int kind, int from, float base) {
   using C = Colour<SIDE>;
-  const float base = c.running - c.value(piece, from);
-  for (int d = 0; d < 8; ++d) {
-    const int to = from + steps[d];
-    const int v = C::view(c.board, to);
-    if (GEN == Gen::ALL ? C::own_or_border(v) : !C::enemy(v)) continue;
-    *out++ = new_move(base + c.value(piece, to) - c.value(type_of_code(v), to), piece,
-                      c.checks(piece, to), v != 0, kind, from, to);
-  }
+  const int to = from + STEP;
+  const int v = C::view(c.board, to);
+  if (GEN == Gen::ALL ? C::own_or_border(v) : !C::enemy(v)) return out;
+  *out++ = new_move(base + c.value(PIECE, to) - c.value(type_of_code(v), to), PIECE,
+                    c.checks(PIECE, to), v != 0, kind, from, to);
+  return out;
+}
+
+template <int SIDE, Gen GEN, int PIECE, int... STEPS>
+Move* leaper_moves(const Context& c, Move* out, int kind, int from, StepList<STEPS...>) {
+  const float base = c.running - c.value(PIECE, from);
+  ((out = leap_move<SIDE, GEN, PIECE, STEPS>(c, out, kind, from, base)), ...);
   return out;
 }
 
@@ -193,17 +201,17 @@ Move* generate(const Position& pos, Move* out) {
   // Rook and king moves while a right is held tell make_move to update it;
   // captures in the quiescence search never do.
   const bool rights = GEN == Gen::ALL && (pos.castling & C::RIGHTS) != 0;
-  out = slider_moves<SIDE, GEN>(c, out, SIDE * ROOK, rights ? KIND_ROOK_RIGHTS : KIND_PLAIN,
-                                ROOK_STEPS, 4);
-  out = slider_moves<SIDE, GEN>(c, out, SIDE * BISHOP, KIND_PLAIN, BISHOP_STEPS, 4);
-  out = slider_moves<SIDE, GEN>(c, out, SIDE * QUEEN, KIND_PLAIN, QUEEN_STEPS, 8);
+  out = slider_moves<SIDE, GEN, SIDE * ROOK>(c, out, rights ? KIND_ROOK_RIGHTS : KIND_PLAIN,
+                                             RookStepList{});
+  out = slider_moves<SIDE, GEN, SIDE * BISHOP>(c, out, KIND_PLAIN, BishopStepList{});
+  out = slider_moves<SIDE, GEN, SIDE * QUEEN>(c, out, KIND_PLAIN, QueenStepList{});
   const PieceList& knights = piece_list(pos, SIDE * KNIGHT);
   for (int i = knights.count - 1; i >= 0; --i)
-    out = leaper_moves<SIDE, GEN>(c, out, SIDE * KNIGHT, KIND_PLAIN, knights.squares[i],
-                                  KNIGHT_STEPS);
+    out = leaper_moves<SIDE, GEN, SIDE * KNIGHT>(c, out, KIND_PLAIN, knights.squares[i],
+                                                 KnightStepList{});
   const int king_from = piece_list(pos, SIDE * KING).squares[0];
-  out = leaper_moves<SIDE, GEN>(c, out, SIDE * KING, rights ? KIND_KING_RIGHTS : KIND_PLAIN,
-                                king_from, QUEEN_STEPS);
+  out = leaper_moves<SIDE, GEN, SIDE * KING>(c, out, rights ? KIND_KING_RIGHTS : KIND_PLAIN,
+                                             king_from, QueenStepList{});
   if (rights) out = castling_moves<SIDE>(c, out, king_from);
   return pawn_moves<SIDE, GEN>(c, out);
 }

@@ -16,23 +16,12 @@
 
 namespace {
 
-// Ray step from one square towards another on the same line (rank, file or
-// diagonal), 0 when they share none; indexed by the difference + 119.
-struct RayTable {
-  int8_t step[239] = {};
-  constexpr RayTable() {
-    for (int s : QUEEN_STEPS)
-      for (int n = 1; n < 8; ++n) step[s * n + 119] = static_cast<int8_t>(s);
-  }
-};
-constexpr RayTable RAYS;
-
 // For a move that is neither the king's nor en passant, made while the
 // mover's king is not attacked, the king can only be exposed along the line
 // through the origin square; this answers king_attacked without making it.
 template <int SIDE>
 bool opens_line(const Position& pos, int king, int from, int to) {
-  const int step = RAYS.step[from - king + 119];
+  const int step = RAYS.towards(king, from);
   if (step == 0) return false;
   const Cell* b = pos.board + CELL_OFFSET;
   int at = king + step;

@@ -141,13 +141,12 @@ void attack_terms(const Position& pos, int colour, int16_t& pair, int16_t& attac
   attack = static_cast<int16_t>(colour * king_attack_curve[std::min(sum, 63)]);
 }
 
-uint32_t low_word(uint64_t key) { return static_cast<uint32_t>(key); }
 uint32_t high_word(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
 
-const AttackEntry& attack_entry(const Position& pos, int colour) {
-  const HashTable& table = piece_tables[colour > 0 ? 0 : 1];
+// Inlined into evaluate, twice: a call costs more than the probe.
+[[gnu::always_inline]] inline const AttackEntry& attack_entry(const Position& pos, int colour) {
   const uint64_t key = pos.keys[colour > 0 ? 2 : 3];
-  AttackEntry& e = static_cast<AttackEntry*>(table.entries)[low_word(key) & table.index_mask];
+  AttackEntry& e = attack_slot(pos, colour);
   if (e.check != high_word(key)) {
     attack_terms(pos, colour, e.bishop_pair, e.attack);
     e.check = high_word(key);
@@ -159,8 +158,7 @@ const AttackEntry& attack_entry(const Position& pos, int colour) {
 
 float evaluate(const Position& pos) {
   const uint64_t pawn_key = pos.keys[1];
-  PawnEntry& pe =
-      static_cast<PawnEntry*>(pawn_table.entries)[low_word(pawn_key) & pawn_table.index_mask];
+  PawnEntry& pe = pawn_slot(pos);
   if (pe.check != high_word(pawn_key)) {
     FilePawns fp;
     count_file_pawns(pos, fp);

@@ -42,16 +42,19 @@ inline bool only_kings_left(const Position& pos) {
   return pos.phase == 0 && piece_list(pos, PAWN).count == 0 && piece_list(pos, -PAWN).count == 0;
 }
 
+// The first listed move with the entry's from, to and kind, or end.
+inline Move* find_hash_move(Move* list, Move* end, const HashEntry& e) {
+  const int from = entry_from(e), to = entry_to(e), kind = entry_kind(e);
+  if (from == 0 && to == 0) return end;
+  for (Move* m = list; m != end; ++m)
+    if (m->from == from && m->to == to && m->kind == kind) return m;
+  return end;
+}
+
 // Swaps the first listed move with the entry's from, to and kind to place 0.
 inline void hash_move_first(Move* list, Move* end, const HashEntry& e) {
-  const int from = entry_from(e), to = entry_to(e), kind = entry_kind(e);
-  if (from == 0 && to == 0) return;
-  for (Move* m = list; m != end; ++m) {
-    if (m->from == from && m->to == to && m->kind == kind) {
-      std::swap(*m, *list);
-      return;
-    }
-  }
+  Move* const m = find_hash_move(list, end, e);
+  if (m != end) std::swap(*m, *list);
 }
 
 // Enhanced transposition cut-off: a child already known (exact or upper
@@ -151,6 +154,10 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
     }
   }
 
+  // The evaluation in step 12 comes after generation and ordering: its
+  // cache entries have that long to arrive.
+  prefetch_evaluation(pos);
+
   // Step 5.
   if (only_kings_left(pos)) return DRAW_SCORE;
 
@@ -203,11 +210,17 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
   }
 
   // Step 11: ordering; hash move first, else internal iterative deepening.
-  if (end != list) sort_moves(list, end - 1, side);
+  // A hash move is searched before the list is sorted: it often cuts the
+  // node off, and then no sort is needed.  Until the sort it only stands in
+  // place 0, swapped with the move there; swapping back gives the sort the
+  // list as generated, so the order after it is the order sorting first gives.
   const bool entry_usable = have_entry && entry.depth >= depth - TWO_PLIES;
-  if (entry_usable) {
-    hash_move_first(list, end, entry);
-  } else if (depth > TWO_PLIES) {
+  Move* const unsorted_hash_move = entry_usable ? find_hash_move(list, end, entry) : end;
+  if (unsorted_hash_move != end)
+    std::swap(*unsorted_hash_move, *list);
+  else if (end != list)
+    sort_moves(list, end - 1, side);
+  if (!entry_usable && depth > TWO_PLIES) {
     alpha_beta(pos, NULL_REDUCTION, verify, alpha, beta, depth - TWO_PLIES);
     if (!have_entry) {
       const HashEntry* again = probe_entry(pos);
@@ -224,6 +237,12 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
   Move best_m{};
   const bool few_moves = end - list <= FEW_MOVES;
   for (Move* m = list; m != end; ++m) {
+    // The hash move did not cut the node off: sort now (see step 11).
+    if (m == list + 1 && unsorted_hash_move != end) {
+      std::swap(*unsorted_hash_move, *list);
+      sort_moves(list, end - 1, side);
+      hash_move_first(list, end, entry);
+    }
     // 12.1 Check extensions shrink with depth; few moves add half a ply.
     int ext = m->gives_check ? std::min(CHECK_EXTENSION, CHECK_EXTENSION * CHECK_EXTENSION_DEPTH / depth) : 0;
     if (few_moves) ext = std::max(ext, FEW_MOVES_EXTENSION);
@@ -233,6 +252,7 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
       // 12.2 Full branch.
       make_move(pos, *m);
       ++nodes_made;
+      prefetch_entry(pos, -side);  // the child's first probe
       if (mark_check_squares(pos)) {
         unmake_move(pos);
         continue;
@@ -251,7 +271,8 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
       }
       make_move(pos, *m);
       ++nodes_made;
-      if (king_attacked(pos, side)) {
+      prefetch_evaluation(pos);  // the quiescence child's first work
+      if (king_attacked_after(pos, side, *m, in_check)) {
         unmake_move(pos);
         continue;
       }

@@ -5,70 +5,76 @@
 
 namespace {
 
+// The mark tables of one attacker colour, shifted so that index 0 is the
+// king's cell, and the stamp being written.
+struct MarkTables {
+  uint32_t* knight;
+  uint32_t* rook;
+  uint32_t* bishop;
+  uint32_t* queen;
+  uint32_t* pawn;
+  uint32_t stamp;
+};
+
+// One knight jump: true at a knight, else the square is marked.
+template <int KNIGHT_CODE, int STEP>
+inline bool mark_jump(const Cell* b, const MarkTables& t) {
+  if (b[STEP].white_view == KNIGHT_CODE) return true;
+  t.knight[STEP] = t.stamp;
+  return false;
+}
+
+template <int KNIGHT_CODE, int... STEPS>
+inline bool mark_knights(const Cell* b, const MarkTables& t, StepList<STEPS...>) {
+  return (mark_jump<KNIGHT_CODE, STEPS>(b, t) || ...);
+}
+
+// One ray: its empty squares and the first piece on it are marked (capturing
+// that piece gives check too); true when the first piece attacks the king.
+template <int BY, int STEP, bool DIAGONAL>
+inline bool mark_ray(const Cell* b, const MarkTables& t) {
+  constexpr int SLIDER_CODE = BY * (DIAGONAL ? BISHOP : ROOK) * PIECE_CODE;
+  constexpr int QUEEN_CODE = BY * QUEEN * PIECE_CODE;
+  constexpr int KING_CODE = BY * KING * PIECE_CODE;
+  // A pawn of colour BY attacks from one rank behind, as BY moves.
+  constexpr bool PAWN_STEP = STEP == -16 * BY - 1 || STEP == -16 * BY + 1;
+  uint32_t* const slider = DIAGONAL ? t.bishop : t.rook;
+  int at = STEP;
+  int v = b[at].white_view;
+  if (v == KING_CODE) return true;
+  if constexpr (PAWN_STEP) {
+    if (v == BY * PAWN * PIECE_CODE) return true;
+    t.pawn[at] = t.stamp;  // a push and a capture arriving here both check
+  }
+  while (v == 0) {
+    slider[at] = t.queen[at] = t.stamp;
+    v = b[at += STEP].white_view;
+  }
+  if (v == SLIDER_CODE || v == QUEEN_CODE) return true;
+  slider[at] = t.queen[at] = t.stamp;
+  return false;
+}
+
+template <int BY, bool DIAGONAL, int... STEPS>
+inline bool mark_rays(const Cell* b, const MarkTables& t, StepList<STEPS...>) {
+  return (mark_ray<BY, STEPS, DIAGONAL>(b, t) || ...);
+}
+
 // Marks, around the king of colour KING_SIDE, every square from which a piece
 // of the other colour would give check; stops at the first real attacker.
 template <int KING_SIDE>
 int mark_around(Position& pos) {
   constexpr int BY = -KING_SIDE;
-  constexpr int ROOK_CODE = BY * ROOK * PIECE_CODE;
-  constexpr int BISHOP_CODE = BY * BISHOP * PIECE_CODE;
-  constexpr int QUEEN_CODE = BY * QUEEN * PIECE_CODE;
-  constexpr int KNIGHT_CODE = BY * KNIGHT * PIECE_CODE;
-  constexpr int PAWN_CODE = BY * PAWN * PIECE_CODE;
-  constexpr int KING_CODE = BY * KING * PIECE_CODE;
-  constexpr int PAWN_FROM_1 = -16 * BY - 1, PAWN_FROM_2 = -16 * BY + 1;
-
   const uint32_t stamp = pos.check_stamp[BY > 0 ? 0 : 1] += 2;
   const int king = king_square(pos, KING_SIDE);
   const Cell* b = pos.board + CELL_OFFSET + king;
-  // Mark tables shifted like b: index 0 is the king's cell.
   auto marks = [&](int type) { return pos.check_marks[BY * type + 6] + CELL_OFFSET + king; };
-  uint32_t* const knight_marks = marks(KNIGHT);
-  uint32_t* const rook_marks = marks(ROOK);
-  uint32_t* const bishop_marks = marks(BISHOP);
-  uint32_t* const queen_marks = marks(QUEEN);
-  uint32_t* const pawn_marks = marks(PAWN);
-
-  for (int step : KNIGHT_STEPS) {
-    if (b[step].white_view == KNIGHT_CODE) return 1;
-    knight_marks[step] = stamp;
-  }
-  // The first piece on a ray is marked too: capturing it gives check.
-  for (int step : ROOK_STEPS) {
-    int at = step;
-    int v = b[at].white_view;
-    if (v == KING_CODE) return 1;
-    while (v == 0) {
-      rook_marks[at] = queen_marks[at] = stamp;
-      v = b[at += step].white_view;
-    }
-    if (v == ROOK_CODE || v == QUEEN_CODE) return 1;
-    rook_marks[at] = queen_marks[at] = stamp;
-  }
-  for (int step : BISHOP_STEPS) {
-    int at = step;
-    int v = b[at].white_view;
-    if (v == KING_CODE) return 1;
-    if (step == PAWN_FROM_1 || step == PAWN_FROM_2) {
-      if (v == PAWN_CODE) return 1;
-      pawn_marks[at] = stamp;  // a push and a capture arriving here both check
-    }
-    while (v == 0) {
-      bishop_marks[at] = queen_marks[at] = stamp;
-      v = b[at += step].white_view;
-    }
-    if (v == BISHOP_CODE || v == QUEEN_CODE) return 1;
-    bishop_marks[at] = queen_marks[at] = stamp;
-  }
-  return 0;
+  const MarkTables t{marks(KNIGHT), marks(ROOK), marks(BISHOP), marks(QUEEN), marks(PAWN), stamp};
+  return mark_knights<BY * KNIGHT * PIECE_CODE>(b, t, KnightStepList{}) ||
+         mark_rays<BY, false>(b, t, RookStepList{}) || mark_rays<BY, true>(b, t, BishopStepList{});
 }
 
 }  // namespace
-
-int king_attacked(const Position& pos, int colour) {
-  return colour > 0 ? attacked_by<-1>(pos, king_square(pos, 1))
-                    : attacked_by<1>(pos, king_square(pos, -1));
-}
 
 int mark_check_squares(Position& pos) {
   return pos.side > 0 ? mark_around<1>(pos) : mark_around<-1>(pos);

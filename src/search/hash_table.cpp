@@ -1,6 +1,7 @@
 // Allocation of the four hash tables and the two-slot main transposition table.
 #include "search/hash_table.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -32,6 +33,22 @@ uint32_t largest_power_of_two_at_most(uint32_t n) {
   return p;
 }
 
+// The tables are probed at random, so a table spread over 4 KB pages costs a
+// TLB miss on nearly every probe.  Tables of 2 MB and more start on a 2 MB
+// boundary, span whole 2 MB pages and ask the kernel for huge pages.
+constexpr size_t HUGE_PAGE = size_t{2} << 20;
+
+void* allocate_entries(uint32_t bytes) {
+  if (bytes < HUGE_PAGE) return std::malloc(bytes);
+  const size_t rounded = (static_cast<size_t>(bytes) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+  void* memory = std::aligned_alloc(HUGE_PAGE, rounded);
+#ifdef MADV_HUGEPAGE
+  // Only a hint: without transparent huge pages the table works as before.
+  if (memory != nullptr) madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+  return memory;
+}
+
 HashEntry* main_entries() { return static_cast<HashEntry*>(main_table.entries); }
 
 uint32_t main_index(const Position& pos) {
@@ -60,7 +77,7 @@ void allocate_table(HashTable& table, uint32_t requested_bytes) {
     table.entry_count = count;
     table.byte_size = count * table.entry_size;
     table.index_mask = &table == &main_table ? count - 2 : count - 1;
-    table.entries = std::malloc(table.byte_size);
+    table.entries = allocate_entries(table.byte_size);
     if (table.entries != nullptr) break;
     request /= 2;
   }
@@ -70,8 +87,12 @@ void allocate_table(HashTable& table, uint32_t requested_bytes) {
 void clear_main_table() {
   HashEntry* e = main_entries();
   if (e == nullptr) return;
-  std::memset(e, 0, main_table.byte_size);
-  for (uint32_t i = 0; i < main_table.entry_count; ++i) e[i].to = FREE_BIT;
+  // One pass over the array: every entry is written whole, zero but for the
+  // free flag, a bucket (24 bytes, a few wide stores) at a time.
+  static constexpr HashEntry EMPTY_BUCKET[2] = {{0, 0, 0, 0, FREE_BIT, 0}, {0, 0, 0, 0, FREE_BIT, 0}};
+  HashEntry* const end = e + main_table.entry_count;
+  for (HashEntry* bucket = e; bucket != end; bucket += 2)
+    std::memcpy(bucket, EMPTY_BUCKET, sizeof EMPTY_BUCKET);
 }
 
 HashEntry* probe_entry(const Position& pos) {

@@ -39,5 +39,15 @@ constexpr uint32_t PAWN_TABLE_MIB = 8;
 constexpr uint32_t PIECE_TABLE_MIB = 8;
 void clear_main_table();
 HashEntry* probe_entry(const Position& pos);
+// Starts loading the bucket that probe_entry will read once the side to move
+// is side_to_move; called right after a move is made, when the child's key
+// is known, so the load overlaps the work before the child's probe.  Always
+// inlined: g++ takes a function of a prefetch alone for one without effects
+// and may drop calls to it before inlining them.
+[[gnu::always_inline]] inline void prefetch_entry(const Position& pos, int side_to_move) {
+  const uint32_t index =
+      (static_cast<uint32_t>(pos.keys[0]) ^ static_cast<uint32_t>(side_to_move)) & main_table.index_mask;
+  __builtin_prefetch(static_cast<const HashEntry*>(main_table.entries) + index);
+}
 void store_entry(const Position& pos, int depth, float value, float alpha, float beta,
                  const Move& move, int terminal);

@@ -52,6 +52,7 @@ float quiesce(Position& pos, float alpha, float beta) {
     // 5.2 Legality after the make.
     make_move(pos, *m);
     ++qnodes_made;
+    prefetch_evaluation(pos);  // the child's first work
     if (king_attacked(pos, side)) {
       unmake_move(pos);
       continue;
