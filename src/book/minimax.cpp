@@ -73,9 +73,9 @@ bool write_book_file(const BookRecord* records, size_t count) {
 }
 
 // The position's value for the side to move by a search to the given depth.
-// Without a legal move it is mated in check and stalemated, a draw, out of
-// it; a single legal move stops the search after two plies, so the position
-// after it is searched instead.
+// A side without a legal move is mated in check and stalemated (a draw)
+// otherwise; a single legal move ends the search after two plies, so the
+// position after it is searched instead.
 float search_value(int plies) {
   stop_search = false;
   search_root(plies * ONE_PLY);
