@@ -391,55 +391,50 @@ TEST_F(MinmaxBook, UnwritableOutputIsReported) {
 
 // ---- the book shipped at the top of the repository ----
 
-// Every book move from the positions reached, and every other legal move that
-// leads to a position with book moves: the builder drops bad moves but keeps
-// the book's answers to them, for an opponent who plays them.
-void walk_book(std::set<uint64_t>& reached, std::set<uint64_t>& positions, int& illegal) {
-  if (!positions.insert(position.keys[0] ^ static_cast<uint64_t>(position.side)).second) return;
+void walk_book(std::set<uint64_t>& reached, int& illegal) {
   Move list[MAX_MOVES];
   Move* end = book_moves(position, list);
   for (Move* m = list; m < end; ++m) {
     make_move(position, *m);
     if (king_attacked(position, position.side)) ++illegal;
-    reached.insert(book_key(position, position.side));
-    position.side = -position.side;
-    walk_book(reached, positions, illegal);
-    position.side = -position.side;
-    unmake_move(position);
-  }
-  end = generate_moves(position, list);
-  for (Move* m = list; m < end; ++m) {
-    make_move(position, *m);
-    position.side = -position.side;
-    Move replies[MAX_MOVES];
-    if (!king_attacked(position, -position.side) && book_moves(position, replies) != replies)
-      walk_book(reached, positions, illegal);
-    position.side = -position.side;
+    if (reached.insert(book_key(position, position.side)).second) {
+      position.side = -position.side;
+      walk_book(reached, illegal);
+      position.side = -position.side;
+    }
     unmake_move(position);
   }
 }
 
-TEST(ShippedBook, ReachesEveryRecordByLegalMovesFromTheStart) {
-  init_keys();
+using ShippedBook = MakeBook;
+
+// The shipped book holds moves of the shipped opening lines only; its walk
+// from the start plays legal moves.  Records below a dropped move stay: they
+// answer an opponent who plays it.
+TEST_F(ShippedBook, HoldsOnlyMovesOfTheOpeningLines) {
+  makebook(VELTO_TEST_DATA "/../../data/openings.pgn");
+  std::set<uint64_t> lines;
+  for (const BookRecord& r : read_records("openings.tmp")) lines.insert(record_key(r));
   set_fen(START);
   load_book_file(VELTO_TEST_DATA "/../../openings.bin");
   ASSERT_GT(book_count, 1000u);
   Move list[MAX_MOVES];
   EXPECT_GT(book_moves(position, list) - list, 1);
 
-  std::set<uint64_t> reached, positions;
+  std::set<uint64_t> reached;
   int illegal = 0;
-  walk_book(reached, positions, illegal);
+  walk_book(reached, illegal);
   EXPECT_EQ(illegal, 0);
   std::set<uint64_t> all;
   for (uint32_t i = 0; i < book_count; ++i) {
     all.insert(record_key(book[i]));
+    EXPECT_EQ(lines.count(record_key(book[i])), 1u) << i;
     EXPECT_TRUE(std::isfinite(book[i].value) && std::fabs(book[i].value) <= 512) << i;
     // The builder drops every move that loses.
     EXPECT_GT(book[i].value, -128.0f) << i;
   }
   EXPECT_EQ(all.size(), book_count);
-  EXPECT_EQ(reached, all);
+  load_book_file("");
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 MATE = 1000.0  # pawns given to a mate score, less the moves to it
+# Long enough for the traps' mates (the longest takes 8 plies), short enough
+# that the result is about the trap and not about the rest of the game.
+PLAYOUT_PLIES = 24
 
 TRAPS = [
     # Velto White: the book offered only 4. Nxe5 and then the mating line.
@@ -212,8 +215,9 @@ def main():
             summary.append(f"trap {moves}: {probe}")
             sf.send("ucinewgame")
             sf.ready()
-            result, line = playout(sf, velto_cmd, book_dir, moves, 60, 12)
-            summary.append(f"  played out against stockfish (depth 12), Velto 1 s a move: {result}")
+            result, line = playout(sf, velto_cmd, book_dir, moves, PLAYOUT_PLIES, 12)
+            summary.append(f"  played out against stockfish (depth 12), Velto 1 s a move, "
+                           f"{PLAYOUT_PLIES} plies: {result}")
             summary.append(f"  {' '.join(line[len(moves.split()):])}")
     sf.close()
     text = "\n".join(summary) + "\n"
