@@ -111,6 +111,20 @@ TEST_F(BenchSearch, TimesEachPositionOfTheSuite) {
   EXPECT_EQ(read_text("100.epd"), "");
 }
 
+TEST_F(BenchSearch, APromotionIsSolvedByItsOwnPieceOnly) {
+  // The search promotes to a queen: a best move naming the rook is not found
+  // (two plies: at three the king steps first).
+  write_text("all.epd",
+             "8/4P3/8/8/8/8/k7/7K w - - bm e8=R; id \"rook\";\n"
+             "8/4P3/8/8/8/8/k7/7K w - - bm e8=Q; id \"queen\";\n");
+  EngineRun run = run_engine("sd 2\nbenchsearch\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(solution_time(run.output, "rook"), 100) << run.output;
+  const double queen = solution_time(run.output, "queen");
+  EXPECT_GT(queen, 0);
+  EXPECT_LT(queen, 1);
+}
+
 TEST_F(BenchSearch, MissingOrEmptySuite) {
   EXPECT_NE(run_engine("benchsearch\nquit\n").output.find("file all.epd not found\n"),
             std::string::npos);

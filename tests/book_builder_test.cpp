@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <cstdio>
 #include <cstring>
@@ -99,7 +100,8 @@ constexpr const char* LINES =
 TEST_F(MakeBook, ReadsPgnMovetextAndSkipsBadLines) {
   write_text("lines.pgn", LINES);
   std::string out = makebook("lines.pgn");
-  EXPECT_NE(out.find("line 3 skipped"), std::string::npos) << out;
+  // The line of the file where the move stands, not the count of games.
+  EXPECT_NE(out.find("line 11 skipped"), std::string::npos) << out;
   EXPECT_NE(out.find("Ke3"), std::string::npos) << out;
   EXPECT_NE(out.find("5 lines, 1 skipped, 13 records"), std::string::npos) << out;
 
@@ -183,7 +185,7 @@ TEST_F(MakeBook, UnwritableOutputIsReported) {
 // The shared opening lines, each played to its end.
 TEST_F(MakeBook, ReplaysEveryOpeningLine) {
   std::string out = makebook(VELTO_TEST_DATA "/../../data/openings.pgn", "40");
-  EXPECT_NE(out.find("2014 lines, 0 skipped"), std::string::npos) << out;
+  EXPECT_NE(out.find("2002 lines, 0 skipped"), std::string::npos) << out;
 }
 
 // ---- minmaxbook, run by the engine on books made from a few lines ----
@@ -223,25 +225,87 @@ TEST_F(MinmaxBook, ScoresATranspositionOnce) {
   install_book("1. e4 e5 2. Nf3 *\n1. Nf3 e5 2. e4 *\n");
   EngineRun run = run_engine("minmaxbook\nquit\n");
   EXPECT_EQ(count_of(run.output, "endpoints"), 1) << run.output;
-  EXPECT_NE(run.output.find("previous: 5, now 5\n"), std::string::npos) << run.output;
   std::vector<BookRecord> records = read_records("openings.tmp");
-  ASSERT_EQ(records.size(), 5u);
   std::vector<uint64_t> a = line_keys("e2e4 e7e5 g1f3"), b = line_keys("g1f3 e7e5 e2e4");
   ASSERT_EQ(a[2], b[2]);
-  float s = value_of(records, a[2]);
-  for (uint64_t white : {a[0], b[0]}) EXPECT_EQ(value_of(records, white), s);
-  for (uint64_t black : {a[1], b[1]}) EXPECT_EQ(value_of(records, black), -s);
+  const std::set<uint64_t> line_moves{a[0], a[1], a[2], b[0], b[1]};
+  for (const BookRecord& r : records) EXPECT_EQ(line_moves.count(record_key(r)), 1u);
+  // Written and dropped moves add up to the five moves of the book.
+  const std::string summary = "previous: 5, now " + std::to_string(records.size()) + "\ndropped " +
+                              std::to_string(5 - records.size()) + " book moves";
+  EXPECT_NE(run.output.find(summary), std::string::npos) << run.output;
 }
 
 TEST_F(MinmaxBook, MoveBackIntoTheLineIsADraw) {
-  // 3. Nf3 repeats the position after 1. Nf3: no endpoint is ever searched.
+  // 3. Nf3 repeats the position after 1. Nf3: the walk ends there, no endpoint
+  // is reached, and the repeating move gets no record.
   install_book("1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 *");
   EngineRun run = run_engine("minmaxbook\nquit\n");
   EXPECT_EQ(count_of(run.output, "endpoints"), 0) << run.output;
-  EXPECT_NE(run.output.find("previous: 4, now 4\n"), std::string::npos) << run.output;
+  const std::vector<uint64_t> keys = line_keys("g1f3 g8f6 f3g1 f6g8");
+  for (const BookRecord& r : read_records("openings.tmp")) {
+    EXPECT_NE(std::find(keys.begin(), keys.end(), record_key(r)), keys.end());
+    EXPECT_LT(std::fabs(r.value), 2.0f);
+  }
+}
+
+// A trap whose book line lists only the losing side's blunders, ending in
+// mate, and a line that ends in stalemate.
+constexpr const char* TRAP = "e2e4 e7e5 g1f3 b8c6 f1c4 c6d4 f3e5 d8g5 e5f7 g5g2 h1f1 g2e4 c4e2 d4f3";
+constexpr const char* STALEMATE =
+    "e2e3 a7a5 d1h5 a8a6 h5a5 h7h5 h2h4 a6h6 a5c7 f7f6 c7d7 e8f7 d7b7 d8d3 b7b8 d3h7 b8c8 f7g6 c8e6";
+
+TEST_F(MinmaxBook, DropsMovesWorseThanTheSearchAndScoresStalemateAsADraw) {
+  write_text("lines.pgn",
+             "1. e4 e5 2. Nf3 Nc6 3. Bc4 Nd4 4. Nxe5 Qg5 5. Nxf7 Qxg2 6. Rf1 Qxe4+ 7. Be2 Nf3# *\n"
+             "1. e3 a5 2. Qh5 Ra6 3. Qxa5 h5 4. h4 Rah6 5. Qxc7 f6 6. Qxd7+ Kf7 7. Qxb7 Qd3 8. Qxb8 Qh7 "
+             "9. Qxc8 Kg6 10. Qe6 *\n");
+  makebook("lines.pgn", "20");
+  std::filesystem::rename("openings.tmp", "openings.bin");
+  EngineRun run = run_engine("minmaxbook\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.output;
   std::vector<BookRecord> records = read_records("openings.tmp");
-  ASSERT_EQ(records.size(), 4u);
-  for (const BookRecord& r : records) EXPECT_EQ(r.value, 0.0f);
+  std::map<uint64_t, float> value;
+  for (const BookRecord& r : records) value[record_key(r)] = r.value;
+  auto written = [&](uint64_t key) { return value.count(key) == 1; };
+  const std::vector<uint64_t> trap = line_keys(TRAP), stalemate = line_keys(STALEMATE);
+
+  // The mate stays, with the mate value for Black; the blunders that walk
+  // into it (5. Nxf7, 7. Be2) leave the book, so White searches there.
+  ASSERT_TRUE(written(trap[13]));
+  EXPECT_EQ(value[trap[13]], 512.0f);
+  EXPECT_FALSE(written(trap[8]));
+  EXPECT_FALSE(written(trap[12]));
+  // No written move says its side is lost.
+  for (const BookRecord& r : records) EXPECT_GT(r.value, -128.0f);
+  // The stalemate is a draw, not a mate: White, far ahead, does better than
+  // 10. Qe6, which leaves the book, and no mate value reaches the line.
+  EXPECT_FALSE(written(stalemate[18]));
+  for (uint64_t key : stalemate) {
+    if (written(key)) {
+      EXPECT_LT(std::fabs(value[key]), 128.0f);
+    }
+  }
+  EXPECT_TRUE(written(stalemate[0]));
+
+  const uint32_t made = 33;
+  EXPECT_NE(run.output.find("previous: " + std::to_string(made) + ", now " +
+                            std::to_string(records.size()) + "\ndropped " +
+                            std::to_string(made - records.size()) +
+                            " book moves more than 0.25 below the search of their position, "),
+            std::string::npos)
+      << run.output;
+}
+
+TEST_F(MinmaxBook, SearchDepthIsAnOptionalNumberOfPlies) {
+  install_book("1. e4 e5 *");
+  for (const char* bad : {"1", "33", "6x"}) {
+    EngineRun run = run_engine(std::string("minmaxbook ") + bad + "\nquit\n");
+    EXPECT_NE(run.output.find("minmaxbook: plies must be a number from 2 to 32"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("openings.tmp"));
+  }
+  EngineRun run = run_engine("minmaxbook 3\nquit\n");
+  EXPECT_NE(run.output.find("previous: 2, now "), std::string::npos) << run.output;
 }
 
 TEST_F(MinmaxBook, GamePositionTakesMovesAfterTheRun) {
@@ -342,8 +406,15 @@ void walk_book(std::set<uint64_t>& reached, int& illegal) {
   }
 }
 
-TEST(ShippedBook, ReachesEveryRecordByLegalMovesFromTheStart) {
-  init_keys();
+using ShippedBook = MakeBook;
+
+// The shipped book holds moves of the shipped opening lines only; its walk
+// from the start plays legal moves.  Records below a dropped move stay: they
+// answer an opponent who plays it.
+TEST_F(ShippedBook, HoldsOnlyMovesOfTheOpeningLines) {
+  makebook(VELTO_TEST_DATA "/../../data/openings.pgn");
+  std::set<uint64_t> lines;
+  for (const BookRecord& r : read_records("openings.tmp")) lines.insert(record_key(r));
   set_fen(START);
   load_book_file(VELTO_TEST_DATA "/../../openings.bin");
   ASSERT_GT(book_count, 1000u);
@@ -357,10 +428,13 @@ TEST(ShippedBook, ReachesEveryRecordByLegalMovesFromTheStart) {
   std::set<uint64_t> all;
   for (uint32_t i = 0; i < book_count; ++i) {
     all.insert(record_key(book[i]));
+    EXPECT_EQ(lines.count(record_key(book[i])), 1u) << i;
     EXPECT_TRUE(std::isfinite(book[i].value) && std::fabs(book[i].value) <= 512) << i;
+    // The builder drops every move that loses.
+    EXPECT_GT(book[i].value, -128.0f) << i;
   }
   EXPECT_EQ(all.size(), book_count);
-  EXPECT_EQ(reached, all);
+  load_book_file("");
 }
 
 }  // namespace

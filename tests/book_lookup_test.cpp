@@ -136,6 +136,20 @@ TEST_F(Book, TheChoiceTakesMovesWithinTheMarginOnly) {
   }
 }
 
+TEST_F(Book, ALostBookMoveIsNeverPlayed) {
+  // Whatever the file says: the other move is played however far below, and
+  // with no move left the position is searched.
+  write_book(path("lost.bin"), {{key_after("e2e4"), -512.0f}, {key_after("d2d4"), -3.0f}});
+  load_book_file(path("lost.bin").c_str());
+  EXPECT_EQ(chosen_moves(100), std::set<std::string>{"d2d4"});
+  EXPECT_EQ(nodes_made + qnodes_made, 0u);
+  write_book(path("all_lost.bin"), {{key_after("e2e4"), -128.0f}, {key_after("d2d4"), -300.0f}});
+  load_book_file(path("all_lost.bin").c_str());
+  chosen_moves(1);
+  EXPECT_GT(nodes_made, 0u);
+  EXPECT_FALSE(is_null(best_move));
+}
+
 TEST_F(Book, OnlyCompleteRecordsAreRead) {
   const uint64_t e4 = key_after("e2e4");
   write_book(path("short.bin"), {{e4, 0.5f}, {key_after("d2d4"), 0.25f}}, std::string(15, '\xff'));

@@ -4,6 +4,7 @@
 #include "book/minimax.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,11 @@ constexpr int SEARCH_UNDO_ROOM = 128;
 uint32_t table_used = 0;
 uint32_t record_room = 0;
 bool walk_refused = false;
+int search_plies = MINIMAX_DEPTH_PLIES;
+// Per record of the run: 1 once it is within BOOK_DROP_MARGIN of the search
+// of a position it is played from.
+std::vector<uint8_t> record_kept;
+constexpr uint32_t NO_RECORD = UINT32_MAX;
 
 uint64_t key_of(const BookRecord& r) { return (uint64_t{r.key_high} << 32) | r.key_low; }
 
@@ -66,11 +72,28 @@ bool write_book_file(const BookRecord* records, size_t count) {
   return ok;
 }
 
-// The endpoint's value: a search at a fixed depth from the side to move's view.
-float score_endpoint() {
+// The position's value for the side to move by a search to the given depth.
+// A side without a legal move is mated in check and stalemated (a draw)
+// otherwise; a single legal move ends the search after two plies, so the
+// position after it is searched instead.
+float search_value(int plies) {
   stop_search = false;
-  search_root(MINIMAX_DEPTH_PLIES * ONE_PLY);
+  search_root(plies * ONE_PLY);
   float score = iteration_score;
+  if (root_move_count == 0 && !king_attacked(position, position.side)) score = DRAW_SCORE;
+  if (root_move_count == 1 && plies > 2 && std::fabs(score) < MATE_THRESHOLD) {
+    const Move only = best_move;
+    make_move(position, only);
+    if (repetition_insert(position)) {
+      score = DRAW_SCORE;
+    } else {
+      position.side = -position.side;
+      score = -search_value(plies - 1);
+      position.side = -position.side;
+      repetition_remove(position);
+    }
+    unmake_move(position);
+  }
   refresh_root();
   return score;
 }
@@ -85,25 +108,38 @@ struct PgnReader {
   FILE* file;
   int variation_depth = 0;
   bool too_long = false;  // the last token was cut to the buffer
+  int line = 1;           // file line of the next character
+  int token_line = 1;     // file line where the last token started
 };
+
+int read_char(PgnReader& reader) {
+  const int c = std::getc(reader.file);
+  if (c == '\n') ++reader.line;
+  return c;
+}
+
+void unread_char(PgnReader& reader, int c) {
+  if (c == '\n') --reader.line;
+  std::ungetc(c, reader.file);
+}
 
 bool is_delimiter(int c) {
   return c == EOF || std::isspace(c) || c == '{' || c == '}' || c == '(' || c == ')' || c == '[' ||
          c == ']' || c == ';';
 }
 
-void skip_to(FILE* file, int end) {
+void skip_to(PgnReader& reader, int end) {
   int c;
-  while ((c = std::getc(file)) != EOF && c != end) {
+  while ((c = read_char(reader)) != EOF && c != end) {
   }
 }
 
-void skip_tag(FILE* file) {
+void skip_tag(PgnReader& reader) {
   bool quoted = false;
   int c;
-  while ((c = std::getc(file)) != EOF) {
+  while ((c = read_char(reader)) != EOF) {
     if (quoted && c == '\\') {
-      std::getc(file);
+      read_char(reader);
     } else if (c == '"') {
       quoted = !quoted;
     } else if (c == ']' && !quoted) {
@@ -122,15 +158,15 @@ bool is_result(const char* t) {
 // buffer is cut, and marked too long.
 PgnToken next_token(PgnReader& reader, char* token) {
   for (;;) {
-    int c = std::getc(reader.file);
+    int c = read_char(reader);
     if (c == EOF) return PgnToken::End;
     if (std::isspace(c)) continue;
     if (c == '{') {
-      skip_to(reader.file, '}');
+      skip_to(reader, '}');
       continue;
     }
     if (c == ';') {
-      skip_to(reader.file, '\n');
+      skip_to(reader, '\n');
       continue;
     }
     if (c == '(') {
@@ -143,7 +179,7 @@ PgnToken next_token(PgnReader& reader, char* token) {
     }
     if (c == '}' || c == ']') continue;
     if (c == '[') {
-      skip_tag(reader.file);
+      skip_tag(reader);
       reader.variation_depth = 0;
       return PgnToken::Tag;
     }
@@ -151,12 +187,13 @@ PgnToken next_token(PgnReader& reader, char* token) {
     // every token consumes at least one character.
     size_t n = 0;
     reader.too_long = false;
+    reader.token_line = reader.line;
     do {
       if (n + 1 < TOKEN_SIZE) token[n++] = static_cast<char>(c);
       else reader.too_long = true;
-      c = std::getc(reader.file);
+      c = read_char(reader);
     } while (!is_delimiter(c));
-    if (c != EOF) std::ungetc(c, reader.file);
+    if (c != EOF) unread_char(reader, c);
     token[n] = 0;
     if (reader.variation_depth > 0 || token[0] == '$') continue;
     if (!reader.too_long && is_result(token)) return PgnToken::Result;
@@ -175,15 +212,13 @@ PgnToken next_token(PgnReader& reader, char* token) {
 
 // One opening line being entered: the moves made so far and their keys.
 struct LineState {
-  int number = 0;
   int plies = 0;
   bool open = false;
   bool failed = false;
   std::vector<uint64_t> keys;
 };
 
-void start_line(LineState& line, int number) {
-  line.number = number;
+void start_line(LineState& line) {
   line.plies = 0;
   line.open = true;
   line.failed = false;
@@ -197,13 +232,14 @@ void take_back_line(LineState& line) {
   }
 }
 
-void enter_move(LineState& line, const char* text, bool too_long, int max_plies) {
+// file_line: where the move's text starts in the file.
+void enter_move(LineState& line, const char* text, bool too_long, int file_line, int max_plies) {
   if (line.failed || line.plies >= max_plies) return;
   Move list[MAX_MOVES];
   Move* end = generate_moves(position, list);
   Move move;
   if (too_long || !parse_san(text, &move, list, end)) {
-    std::printf("line %d skipped: no legal move \"%s%s\" at ply %d\n", line.number, text,
+    std::printf("line %d skipped: no legal move \"%s%s\" at ply %d\n", file_line, text,
                 too_long ? "..." : "", line.plies + 1);
     line.failed = true;
     return;
@@ -240,8 +276,15 @@ float minimax_book(BookRecord* out, uint32_t& records, uint32_t& endpoints) {
   if (end == list) {
     ++endpoints;
     std::printf("\nprevious: %u, now %u, endpoints %u\n", book_count, records, endpoints);
-    return score_endpoint();
+    return search_value(search_plies);
   }
+  // Each book move's value and its record (NO_RECORD for a repetition).
+  struct Scored {
+    float value;
+    uint32_t record;
+  };
+  Scored scored[MAX_MOVES];
+  int scored_count = 0;
   float best = -MATE_THRESHOLD;
   for (Move* m = list; m < end && !walk_refused; ++m) {
     make_move(position, *m);
@@ -252,11 +295,13 @@ float minimax_book(BookRecord* out, uint32_t& records, uint32_t& endpoints) {
     uint64_t key = book_key(position, position.side);
     BookRecord& known = table_slot(key);
     if (!slot_empty(known)) {
+      scored[scored_count++] = {known.value, known.reserved};
       best = std::max(best, known.value);
       unmake_move(position);
       continue;
     }
     if (repetition_insert(position)) {
+      scored[scored_count++] = {DRAW_SCORE, NO_RECORD};
       best = std::max(best, DRAW_SCORE);
       unmake_move(position);
       continue;
@@ -272,8 +317,12 @@ float minimax_book(BookRecord* out, uint32_t& records, uint32_t& endpoints) {
                     TABLE_ROOM);
         walk_refused = true;
       } else {
-        out[records++] = record_of(key, value);
-        slot = out[records - 1];
+        out[records] = record_of(key, value);
+        slot = out[records];
+        slot.reserved = records;  // the table remembers where the record went
+        record_kept[records] = 0;
+        scored[scored_count++] = {value, records};
+        ++records;
         ++table_used;
         if (records >= record_room) {
           std::printf("\nbook full\n");
@@ -286,16 +335,37 @@ float minimax_book(BookRecord* out, uint32_t& records, uint32_t& endpoints) {
     repetition_remove(position);
     unmake_move(position);
   }
-  return best;
+  if (walk_refused) return 0;
+  // The move the search would play instead of the book's.
+  const float searched = search_value(search_plies);
+  // A record reached from several positions stays when it is good enough in
+  // any of them.
+  for (int k = 0; k < scored_count; ++k)
+    if (scored[k].record != NO_RECORD && scored[k].value >= searched - BOOK_DROP_MARGIN)
+      record_kept[scored[k].record] = 1;
+  return std::max(best, searched);
 }
 
-void minmaxbook_command() {
+void minmaxbook_command(char** args) {
+  int plies = MINIMAX_DEPTH_PLIES;
+  if (args != nullptr && args[0] != nullptr && args[0][0] != 0) {
+    char* end = nullptr;
+    const long n = std::strtol(args[0], &end, 10);
+    if (*end != 0 || n < MINIMAX_MIN_PLIES || n > MINIMAX_MAX_PLIES) {
+      std::printf("minmaxbook: plies must be a number from %d to %d\n", MINIMAX_MIN_PLIES,
+                  MINIMAX_MAX_PLIES);
+      return;
+    }
+    plies = static_cast<int>(n);
+  }
   stop_and_wait();
   load_book();
   clear_minimax_table();
   walk_refused = false;
+  search_plies = plies;
   record_room = 2 * book_count;
   std::vector<BookRecord> out(record_room);
+  record_kept.assign(record_room, 0);
   uint32_t records = 0;
   uint32_t endpoints = 0;
   time_target = 0;
@@ -310,10 +380,21 @@ void minmaxbook_command() {
   // The last endpoint's refresh left its moves as the game's root moves.
   refresh_root();
   if (walk_refused) return;
-  std::printf("previous: %u, now %u\n", book_count, records);
-  std::sort(out.begin(), out.begin() + records,
+  uint32_t kept = 0, lost = 0;
+  for (uint32_t i = 0; i < records; ++i) {
+    if (record_kept[i]) {
+      out[kept] = out[i];
+      out[kept++].reserved = 0;
+    } else if (out[i].value <= -MATE_THRESHOLD) {
+      ++lost;
+    }
+  }
+  std::printf("previous: %u, now %u\n", book_count, kept);
+  std::printf("dropped %u book moves more than %.2f below the search of their position, %u of them lost\n",
+              records - kept, static_cast<double>(BOOK_DROP_MARGIN), lost);
+  std::sort(out.begin(), out.begin() + kept,
             [](const BookRecord& a, const BookRecord& b) { return key_of(a) < key_of(b); });
-  write_book_file(out.data(), records);
+  write_book_file(out.data(), kept);
 }
 
 void makebook_command(char** args) {
@@ -353,8 +434,11 @@ void makebook_command(char** args) {
   for (PgnToken t; (t = next_token(reader, token)) != PgnToken::End;) {
     // A tag section after a line's moves starts the next line.
     if (t == PgnToken::Tag && line.open && (line.plies > 0 || line.failed)) finish_line();
-    if (!line.open) start_line(line, ++lines);
-    if (t == PgnToken::Move) enter_move(line, token, reader.too_long, max_plies);
+    if (!line.open) {
+      start_line(line);
+      ++lines;
+    }
+    if (t == PgnToken::Move) enter_move(line, token, reader.too_long, reader.token_line, max_plies);
     if (t == PgnToken::Result) finish_line();
   }
   finish_line();

@@ -10,16 +10,24 @@
 constexpr uint32_t MINIMAX_SLOTS = 1u << 21;
 extern BookRecord minimax_table[MINIMAX_SLOTS];
 
-// Depth of the search that scores each endpoint of the book tree.
+// Depth of the search that scores each book position (default, least, most).
 constexpr int MINIMAX_DEPTH_PLIES = 6;
+constexpr int MINIMAX_MIN_PLIES = 2;
+constexpr int MINIMAX_MAX_PLIES = 32;
+// A book move more than this below the search of the position it is played
+// from is left out of the rescored book, so that the search plays there.
+constexpr float BOOK_DROP_MARGIN = 0.25f;
 // Plies of each opening line that makebook enters, and the most it accepts.
 constexpr int MAKEBOOK_PLIES = 16;
 constexpr int MAKEBOOK_MAX_PLIES = 512;
 
-// Value of the game position for the side to move; appends a record to out
-// for every book move scored below it.
+// Value of the game position for the side to move: the better of its best
+// book move and its own search.  Appends a record to out for every book move
+// scored below it.
 float minimax_book(BookRecord* out, uint32_t& records, uint32_t& endpoints);
-void minmaxbook_command();
+// minmaxbook [PLIES]: rescores the book from the game position into
+// "openings.tmp".
+void minmaxbook_command(char** args);
 // makebook FILE [PLIES]: the moves of the PGN lines in FILE as a book with
 // value 0 in "openings.tmp".
 void makebook_command(char** args);

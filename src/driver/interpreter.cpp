@@ -373,7 +373,7 @@ void interpret_words(char** words) {
       return;
     } else if (is(word, "minmaxbook")) {
       release_position();
-      minmaxbook_command();
+      minmaxbook_command(args);
       return;
     } else if (is(word, "makebook")) {
       release_position();

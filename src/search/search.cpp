@@ -36,17 +36,26 @@ constexpr int64_t SOLUTION_HOLD = 10000000;
 
 inline void clear_move(Move& m) { m.from = 0; m.to = 0; }
 
+inline bool is_promotion(const Move& m) {
+  return m.kind == KIND_PROMOTE_QUEEN || m.kind == KIND_PROMOTE_KNIGHT || m.kind == KIND_PROMOTE_BISHOP ||
+         m.kind == KIND_PROMOTE_ROOK;
+}
+
+// The squares, and for a promotion the piece: e8=R is not solved by e8=Q.
 inline bool is_solution(const Move& m) {
-  for (int k = 0; k < solution_count && k < MAX_SOLUTIONS; ++k)
-    if (solution_moves[k].from == m.from && solution_moves[k].to == m.to) return true;
+  for (int k = 0; k < solution_count && k < MAX_SOLUTIONS; ++k) {
+    const Move& s = solution_moves[k];
+    if (s.from == m.from && s.to == m.to && (!is_promotion(s) || s.kind == m.kind)) return true;
+  }
   return false;
 }
 
 inline void request_stop() { stop_search.store(true, std::memory_order_relaxed); }
 inline bool stop_requested() { return stop_search.load(std::memory_order_relaxed); }
 
-// Book moves of the root that are legal and have a finite value; returns
-// their number.  The generator's check flags compare against marks left by an
+// Book moves of the root that are legal and have a finite value that does not
+// say the mover is lost; returns their number.  A position with none is
+// searched, whatever the file holds.  The generator's check flags compare against marks left by an
 // earlier search, so each kept move gets its true flag for the move text.
 int legal_book_moves(Position& pos, Move* list) {
   Move* const end = book_moves(pos, list);
@@ -56,7 +65,7 @@ int legal_book_moves(Position& pos, Move* list) {
     const bool leaves_king_attacked = king_attacked(pos, pos.side) != 0;
     m->gives_check = static_cast<uint8_t>(king_attacked(pos, -pos.side));
     unmake_move(pos);
-    if (!leaves_king_attacked && std::isfinite(m->score)) *kept++ = *m;
+    if (!leaves_king_attacked && std::isfinite(m->score) && m->score > -MATE_THRESHOLD) *kept++ = *m;
   }
   return static_cast<int>(kept - list);
 }

@@ -1,0 +1,154 @@
+// Walks the book as Velto plays it: at each position where Velto is to move,
+// its own root choice (search_root, drawn many times) gives the moves it may
+// play; at the opponent's positions every legal book move is followed.
+// Built against a build's libvelto_core.a by tools/book_judge.py.
+//
+//   book_walk BOOK_FILE [DRAWS]
+//   book_walk BOOK_FILE at MOVE...     the one position after the moves
+//
+// One line per position where Velto is to move, reached first by the moves
+// shown (coordinates from the start):
+//   B <white|black> <moves> : <move>=<value> ...   moves Velto may play from the book
+//   S <white|black> <moves> : <move>               searched, with its search move
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "board/keys.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "driver/engine_state.h"
+#include "driver/notation.h"
+#include "eval/eval_tables.h"
+#include "search/attack.h"
+#include "search/counters.h"
+#include "search/hash_table.h"
+#include "search/search.h"
+
+namespace {
+
+const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+int draws = 400;
+// Depth of the search at a position Velto leaves the book in.
+constexpr int SEARCH_PLIES = 6;
+
+std::set<uint64_t> seen;
+std::vector<std::string> line;
+
+std::string joined() {
+  std::string s;
+  for (const std::string& m : line) s += (s.empty() ? "" : " ") + m;
+  return s.empty() ? "-" : s;
+}
+
+bool same(const Move& a, const Move& b) { return a.from == b.from && a.to == b.to && a.kind == b.kind; }
+
+// The line for one position: Velto's possible moves there; true when it
+// plays from the book.
+bool choose(int velto, std::vector<Move>& chosen) {
+  Move list[MAX_MOVES];
+  Move* end = book_moves(position, list);
+  bool searched = false;
+  for (int k = 0; k < draws && !searched; ++k) {
+    stop_search = false;
+    search_root(SEARCH_PLIES * ONE_PLY);
+    if (nodes_made + qnodes_made > 0) searched = true;
+    bool known = false;
+    for (const Move& m : chosen) known = known || same(m, best_move);
+    if (!known && !(best_move.from == 0 && best_move.to == 0)) chosen.push_back(best_move);
+  }
+  std::printf("%c %s %s :", searched ? 'S' : 'B', velto == 1 ? "white" : "black", joined().c_str());
+  for (const Move& m : chosen) {
+    float value = 0;
+    for (Move* b = list; b < end; ++b)
+      if (same(*b, m)) value = b->score;
+    if (searched)
+      std::printf(" %s", move_to_coordinates(m));
+    else
+      std::printf(" %s=%.4f", move_to_coordinates(m), static_cast<double>(value));
+  }
+  std::printf("\n");
+  return !searched;
+}
+
+void walk(int velto) {
+  const uint64_t here = position.keys[0] ^ static_cast<uint64_t>(static_cast<int64_t>(position.side));
+  if (!seen.insert(here).second) return;
+  std::vector<Move> next;
+  if (position.side == velto) {
+    if (!choose(velto, next)) return;
+  } else {
+    Move list[MAX_MOVES];
+    Move* end = book_moves(position, list);
+    for (Move* m = list; m < end; ++m) {
+      make_move(position, *m);
+      if (!king_attacked(position, position.side)) next.push_back(*m);
+      unmake_move(position);
+    }
+  }
+  for (const Move& m : next) {
+    make_move(position, m);
+    line.push_back(move_to_coordinates(m));
+    position.side = -position.side;
+    repetition_insert(position);
+    walk(velto);
+    repetition_remove(position);
+    position.side = -position.side;
+    line.pop_back();
+    unmake_move(position);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: book_walk BOOK_FILE [DRAWS]\n");
+    return 2;
+  }
+  const bool at = argc > 2 && std::string(argv[2]) == "at";
+  if (argc > 2 && !at) draws = std::atoi(argv[2]);
+  build_eval_tables();
+  init_keys();
+  allocate_table(main_table, 16u << 20);
+  allocate_table(pawn_table, 1u << 20);
+  allocate_table(piece_tables[0], 1u << 20);
+  allocate_table(piece_tables[1], 1u << 20);
+  set_fen(START);
+  load_book_file(argv[1]);
+  if (book_count == 0) {
+    std::fprintf(stderr, "no book in %s\n", argv[1]);
+    return 1;
+  }
+  post_enabled = false;
+  book_disabled = false;
+  time_target = 0;
+  time_max = 0;
+  if (at) {
+    for (int k = 3; k < argc; ++k) {
+      Move list[MAX_MOVES];
+      Move* end = generate_moves(position, list);
+      Move m;
+      if (parse_move(argv[k], &m, list, end) != 1) {
+        std::fprintf(stderr, "no move %s\n", argv[k]);
+        return 1;
+      }
+      make_move(position, m);
+      line.push_back(move_to_coordinates(m));
+      position.side = -position.side;
+      repetition_insert(position);
+    }
+    std::vector<Move> chosen;
+    choose(position.side, chosen);
+    return 0;
+  }
+  for (int velto : {1, -1}) {
+    seen.clear();
+    set_fen(START);
+    walk(velto);
+  }
+  return 0;
+}
