@@ -38,6 +38,9 @@ constexpr int64_t ARGUMENT_LIMIT = 1000000000;
 constexpr int64_t HARD_SHARES = 4;
 // The engine's own clock still pictures the GUI's when it is this close.
 constexpr int64_t AGREEMENT_SLACK = 1000000;
+// What a move takes beyond the search's stop, at least: the search's
+// start-up, printing the move and the GUI's reading of it.
+constexpr int64_t MOVE_RESPONSE = 10000;
 constexpr int64_t STOP_LEAD_MOST = 20000;
 
 // Reads a leading decimal integer; false when there is none.
@@ -137,15 +140,15 @@ int64_t gui_margin(int64_t remaining) {
   return 100000 + std::clamp<int64_t>(remaining / 10, 0, 1000000);
 }
 
-int64_t stop_lead(int64_t hard) { return std::clamp<int64_t>(hard / 10, 0, STOP_LEAD_MOST); }
+int64_t stop_lead(int64_t hard) {
+  return std::clamp<int64_t>(MOVE_RESPONSE + std::min(hard / 10, STOP_LEAD_MOST), 0,
+                              std::max<int64_t>(0, hard - MIN_MOVE_TIME));
+}
 
 MoveBudget gui_move_budget(int64_t remaining, int moves_to_go, int64_t increment) {
   const int64_t usable = remaining - gui_margin(remaining);
-  if (usable < MIN_MOVE_TIME) {
-    // Nothing to spare: move at once.
-    const int64_t at_once = std::clamp<int64_t>(remaining / 4, MIN_MOVE_TIME, MIN_MOVE_TIME * 25);
-    return {at_once, at_once};
-  }
+  // Too little to spare for even the quickest search: move at once.
+  if (usable < MOVE_RESPONSE + MIN_MOVE_TIME) return {MIN_MOVE_TIME, MIN_MOVE_TIME};
   const int64_t moves = moves_to_go > 0 ? moves_to_go : SUDDEN_DEATH_MOVES;
   // With more moves to come, however large the increment, one move takes
   // at most half of what is left: the clock keeps a cushion.

@@ -70,7 +70,8 @@ int64_t gui_margin(int64_t remaining);
 // later moves.
 MoveBudget gui_move_budget(int64_t remaining, int moves_to_go, int64_t increment);
 // The search's own stop lies this much before the hard stop, so that the
-// move is printed and read by the GUI by then.
+// move is printed and read by the GUI by then.  A hard stop too close for
+// that is a move at once (MIN_MOVE_TIME).
 int64_t stop_lead(int64_t hard);
 
 void reset_clocks();
