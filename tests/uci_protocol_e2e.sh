@@ -165,7 +165,7 @@ timed() {
 }
 # Black to move: its own clock (btime) rules, never White's.
 timed "btime short" "go wtime 100000 btime 1000" 0 1500
-timed "btime long" "go wtime 1000 btime 100000" 300 8000
+timed "btime long" "go wtime 1000 btime 30000" 300 5000
 timed "binc" "go wtime 1000 btime 1000 winc 0 binc 3000" 0 4000
 # White's increment lets it think longer than the bare sudden-death share.
 timed "no winc" "go wtime 10000 btime 10000" 0 1500 "position startpos"
