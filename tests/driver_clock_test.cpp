@@ -164,16 +164,19 @@ TEST(GuiMoveBudget, Edges) {
     int64_t increment;
     int64_t target, hard;  // target -1: only the invariants
   } cases[] = {
-      {"first of 40, 1 min", 60 * S, 40, 0, 58900000 / 40, 4 * (58900000 / 40)},
+      {"first of 40, 1 min", 60 * S, 40, 0, 58650000 / 40, 4 * (58650000 / 40)},
       {"last move of a period", 60 * S, 1, 0, 58900000, 58900000},
-      {"second to last", 5 * S, 2, 0, 2200000, 3300000},
+      {"second to last", 5 * S, 2, 0, 2075000, 3112500},
+      {"second to last, 1 s", 1 * S, 2, 0, 275000, 412500},
+      {"second to last, 0.5 s", 500000, 2, 0, 50000, 75000},
       {"sudden death", 60 * S, 0, 0, 58900000 / 30, 4 * (58900000 / 30)},
       {"no control, negative count", 60 * S, -3, 0, 58900000 / 30, 4 * (58900000 / 30)},
       {"increment", 60 * S, 0, 1 * S, 58900000 / 30 + S, 4 * (58900000 / 30 + S)},
       {"increment larger than the clock", 1 * S, 0, 5 * S, 400000, 600000},
       {"increment, last move", 1 * S, 1, 5 * S, 800000, 800000},
       {"negative increment", 60 * S, 0, -5 * S, 58900000 / 30, 4 * (58900000 / 30)},
-      {"tiny: 150 ms", 150000, 40, 0, MIN_MOVE_TIME, 4 * MIN_MOVE_TIME},
+      {"tiny: 150 ms", 150000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
+      {"tiny: 150 ms, sudden death", 150000, 0, 0, 35000 / 30, 4 * (35000 / 30)},
       {"tiny: 100 ms", 100000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
       {"tiny: 120 ms", 120000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
       {"tiny: 1 ms", 1000, 1, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
@@ -199,6 +202,11 @@ TEST(GuiMoveBudget, Edges) {
     // The last move before a control may use at least half of the clock.
     if (c.moves_to_go == 1 && c.remaining >= S) {
       EXPECT_GE(b.hard, c.remaining / 2) << c.name;
+    }
+    // And the move before it, even stopped at its hard stop, leaves it that.
+    if (c.moves_to_go == 2 && c.increment == 0) {
+      const int64_t left = c.remaining - b.hard;
+      EXPECT_GE(gui_move_budget(left, 1, 0).hard, left / 2) << c.name;
     }
   }
 }

@@ -119,11 +119,16 @@ def margin_ms(remaining):
     return 100 + min(max(remaining / 10, 0), 1000)
 
 
+# Kept for the last move of a period by the moves before it (ms); 0 for
+# builds before that reserve.
+LAST_MOVE_RESERVE = 250
+
+
 def hard_stop_ms(remaining, to_go, increment):
     """The latest moment (ms after the GUI gave the move) by which Velto's
     rule has its move on the GUI's clock; the rule of src/driver/clock.cpp,
     written again here so that the report checks it independently."""
-    usable = remaining - margin_ms(remaining)
+    usable = remaining - margin_ms(remaining) - (LAST_MOVE_RESERVE if to_go > 1 else 0)
     if usable < 11:
         return None  # a move at once: the clock was already within the margin
     moves = to_go if to_go > 0 else 30
@@ -169,7 +174,7 @@ def clock_report(lines, control):
     per_period, base, inc = parsed
     out, faults = [], []
     late, over_most, below_margin, checked, at_once = 0, 0.0, 0, 0, 0
-    period_shares, move60 = [], []
+    period_shares, move60, last_moves = [], [], []
     for g, moves in enumerate(clock_moves(lines), 1):
         for number, clock, used in moves:
             to_go = per_period - (number - 1) % per_period if per_period else 0
@@ -178,6 +183,8 @@ def clock_report(lines, control):
                 at_once += 1
                 continue
             checked += 1
+            if to_go == 1 and clock > 0:
+                last_moves.append((100.0 * hard / clock, 100.0 * used / clock, clock))
             if used > hard:
                 late += 1
                 over_most = max(over_most, used - hard)
@@ -208,6 +215,15 @@ def clock_report(lines, control):
     if move60:
         out.append("games reaching move 60: %d; base used by move 60: least %.0f%%, mean %.0f%%" %
                    (len(move60), min(move60), sum(move60) / len(move60)))
+    if last_moves:
+        half = [a for a, _, _ in last_moves if a >= 50]
+        roomy = [a for a, _, c in last_moves if c >= 1000]
+        out.append("last moves before a control %d: at least half of the clock available (hard stop) to %d; "
+                   "least available %.0f%% (%.0f%% with 1 s or more on the clock, %d such moves); "
+                   "used least %.0f%%, mean %.0f%% of the clock" %
+                   (len(last_moves), len(half), min(a for a, _, _ in last_moves), min(roomy) if roomy else 0,
+                    len(roomy), min(u for _, u, _ in last_moves),
+                    sum(u for _, u, _ in last_moves) / len(last_moves)))
     out.append("moves checked against the hard stop: %d; later than it: %d%s; below the safety margin: %d; "
                "moves at once with the clock inside the margin: %d" %
                (checked, late, " (at most %.0f ms)" % over_most if late else "", below_margin, at_once))
@@ -533,7 +549,10 @@ def main():
     ap.add_argument("--control", default="")
     ap.add_argument("--ponder", default="0")
     ap.add_argument("--polyglot")
+    ap.add_argument("--last-move-reserve", type=int, default=LAST_MOVE_RESERVE,
+                    help="ms the rule keeps for the last move of a period (0 for older builds)")
     a = ap.parse_args()
+    globals()["LAST_MOVE_RESERVE"] = a.last_move_reserve
     try:
         lines = read_log(a.debug)
     except OSError as error:

@@ -42,6 +42,8 @@ constexpr int64_t AGREEMENT_SLACK = 1000000;
 // start-up, printing the move and the GUI's reading of it.
 constexpr int64_t MOVE_RESPONSE = 10000;
 constexpr int64_t STOP_LEAD_MOST = 20000;
+// Kept for the last move of a period by the moves before it.
+constexpr int64_t LAST_MOVE_RESERVE = 250000;
 
 // Reads a leading decimal integer; false when there is none.
 bool read_integer(const char* text, int64_t& value) {
@@ -146,7 +148,10 @@ int64_t stop_lead(int64_t hard) {
 }
 
 MoveBudget gui_move_budget(int64_t remaining, int moves_to_go, int64_t increment) {
-  const int64_t usable = remaining - gui_margin(remaining);
+  // Before a control the earlier moves leave enough on the clock that the
+  // last one may still use half of it above the margin's floor.
+  const int64_t keep = moves_to_go > 1 ? LAST_MOVE_RESERVE : 0;
+  const int64_t usable = remaining - gui_margin(remaining) - keep;
   // Too little to spare for even the quickest search: move at once.
   if (usable < MOVE_RESPONSE + MIN_MOVE_TIME) return {MIN_MOVE_TIME, MIN_MOVE_TIME};
   const int64_t moves = moves_to_go > 0 ? moves_to_go : SUDDEN_DEATH_MOVES;

@@ -65,7 +65,8 @@ int64_t gui_margin(int64_t remaining);
 // over the moves to the next control (moves_to_go, this one included; 0 or
 // less: no control comes, SUDDEN_DEATH_MOVES are assumed), plus the
 // increment; never more than what is left, nor more than half of it while
-// more moves are to come.  The hard stop lies at four
+// more moves are to come.  Before a control, a quarter second more stays
+// for the last move of the period.  The hard stop lies at four
 // shares at most and takes at most half of what the share leaves for the
 // later moves.
 MoveBudget gui_move_budget(int64_t remaining, int moves_to_go, int64_t increment);
