@@ -1,5 +1,5 @@
-// Clocks and budgets: level, st, time, update_clocks and the cap that keeps
-// the engine from losing on time.
+// Clocks and budgets: level, st, time, update_clocks, and the budget the
+// GUI's clock allows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,58 +154,158 @@ TEST_F(ClockTest, StIsSecondsPerMoveAndTimeLeavesIt) {
   EXPECT_EQ(time_max.load(), 600000000u / 41);
 }
 
-TEST_F(ClockTest, GuiClockCapsTheHardStop) {
+// The budget of one move from the GUI's clock alone, at the edges.
+TEST(GuiMoveBudget, Edges) {
+  constexpr int64_t S = 1000000;
   struct Case {
-    const char* centiseconds;
-  } cases[] = {{"100000"}, {"1000"}, {"50"}, {"1"}, {"0"}, {"-300"}};
+    const char* name;
+    int64_t remaining;
+    int moves_to_go;
+    int64_t increment;
+    int64_t target, hard;  // target -1: only the invariants
+  } cases[] = {
+      {"first of 40, 1 min", 60 * S, 40, 0, 58650000 / 40, 4 * (58650000 / 40)},
+      {"last move of a period", 60 * S, 1, 0, 58900000, 58900000},
+      {"second to last", 5 * S, 2, 0, 2075000, 3112500},
+      {"second to last, 1 s", 1 * S, 2, 0, 275000, 412500},
+      {"second to last, 0.5 s", 500000, 2, 0, 50000, 75000},
+      {"sudden death", 60 * S, 0, 0, 58900000 / 30, 4 * (58900000 / 30)},
+      {"no control, negative count", 60 * S, -3, 0, 58900000 / 30, 4 * (58900000 / 30)},
+      {"increment", 60 * S, 0, 1 * S, 58900000 / 30 + S, 4 * (58900000 / 30 + S)},
+      {"increment larger than the clock", 1 * S, 0, 5 * S, 400000, 600000},
+      {"increment, last move", 1 * S, 1, 5 * S, 800000, 800000},
+      {"negative increment", 60 * S, 0, -5 * S, 58900000 / 30, 4 * (58900000 / 30)},
+      {"tiny: 150 ms", 150000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
+      {"tiny: 150 ms, sudden death", 150000, 0, 0, 35000 / 30, 4 * (35000 / 30)},
+      {"tiny: 100 ms", 100000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
+      {"tiny: 120 ms", 120000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
+      {"tiny: 1 ms", 1000, 1, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
+      {"zero", 0, 1, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
+      {"negative", -5 * S, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
+      {"huge clock", 10000000000000, 40, 0, -1, -1},
+      {"huge clock, last move", 10000000000000, 1, 0, 10000000000000 - 1100000, 10000000000000 - 1100000},
+      {"huge increment", 10 * S, 0, 1000000000000, 4450000, 6675000},
+      {"many moves to go", 60 * S, 1000000, 0, MIN_MOVE_TIME, 4 * MIN_MOVE_TIME},
+  };
   for (const Case& c : cases) {
-    run(level_command, {"40", "5", "0"});
-    run(time_command, {c.centiseconds});
-    clock_side = 0;
-    update_clocks();
-    int64_t remaining = std::atoll(c.centiseconds) * 10000;
-    EXPECT_GT(time_max.load(), 0u) << c.centiseconds;
-    EXPECT_GT(time_target.load(), 0u) << c.centiseconds;
-    EXPECT_LE(time_target.load(), time_max.load());
-    EXPECT_LE(static_cast<int64_t>(hard_stop()),
-              std::max<int64_t>(2, std::min(remaining - gui_margin(remaining), remaining / 20)))
-        << c.centiseconds;
+    const MoveBudget b = gui_move_budget(c.remaining, c.moves_to_go, c.increment);
+    if (c.target >= 0) {
+      EXPECT_EQ(b.target, c.target) << c.name;
+      EXPECT_EQ(b.hard, c.hard) << c.name;
+    }
+    EXPECT_GE(b.target, MIN_MOVE_TIME) << c.name;
+    EXPECT_LE(b.target, b.hard) << c.name;
+    // The safety margin stays on the clock whenever there is more than it.
+    if (c.remaining - gui_margin(c.remaining) >= MIN_MOVE_TIME) {
+      EXPECT_LE(b.hard, c.remaining - gui_margin(c.remaining)) << c.name;
+    }
+    // The last move before a control may use at least half of the clock.
+    if (c.moves_to_go == 1 && c.remaining >= S) {
+      EXPECT_GE(b.hard, c.remaining / 2) << c.name;
+    }
+    // And the move before it, even stopped at its hard stop, leaves it that.
+    if (c.moves_to_go == 2 && c.increment == 0) {
+      const int64_t left = c.remaining - b.hard;
+      EXPECT_GE(gui_move_budget(left, 1, 0).hard, left / 2) << c.name;
+    }
   }
 }
 
-TEST_F(ClockTest, MoveShareOfTheGuiClockByControl) {
+// A game at 40 moves in 1 min as XBoard plays it: the low-time rule makes
+// the engine's own clock a 1 s period, so the GUI's clock decides every
+// move, and the last move of each period may use most of what is left.
+TEST_F(ClockTest, XBoardPeriodFollowsTheGuiClock) {
+  run(level_command, {"40", "1", "0"});
+  int64_t clock = 60000000;
+  for (int move = 1; move <= 80; ++move) {
+    run(time_command, {std::to_string(clock / 10000)});
+    clock_side = 0;
+    update_clocks();
+    const int to_go = 40 - (move - 1) % 40;
+    // The GUI shows centiseconds.
+    const MoveBudget gui = gui_move_budget(clock / 10000 * 10000, to_go, 0);
+    EXPECT_EQ(time_grace.load(), 0) << move;
+    const int64_t hard = gui.hard - stop_lead(gui.hard);
+    EXPECT_NEAR(static_cast<double>(time_target.load()), static_cast<double>(std::min(gui.target, hard)), 2000.0)
+        << move;
+    EXPECT_NEAR(static_cast<double>(hard_stop()), static_cast<double>(hard), 2000.0) << move;
+    EXPECT_GT(move_deadline, 0);
+    // Spend the target, as a search does; a new period adds its minute.
+    clock -= static_cast<int64_t>(time_target.load());
+    if (to_go == 1) {
+      EXPECT_GE(hard_stop(), static_cast<uint64_t>(clock + static_cast<int64_t>(time_target.load())) / 2);
+      EXPECT_LT(clock, 60000000 / 4) << "a period ends with most of its time used";
+      clock += 60000000;
+    }
+  }
+}
+
+// Where the engine's own clock pictures the GUI's and its budget fits, the
+// design's budget stays; where the clocks disagree or an increment comes,
+// the GUI's clock decides.
+TEST_F(ClockTest, DesignBudgetWhereItFits) {
   struct Case {
     const char* moves;
     const char* base;
     const char* increment;
-    uint64_t most;  // microseconds for one move with 30 s on the clock
-  } cases[] = {{"0", "0:30", "0", 30000000 / 40},
-               {"0", "0:30", "2", 30000000 / 20 + 2000000},
-               {"40", "0:30", "0", 30000000 / 20}};
+    int64_t own_clock;  // the engine's own time_left for White, 0: as set
+    bool design;
+  } cases[] = {{"40", "5", "0", 0, true},
+               {"40", "5", "0", 100000000, false},  // the clocks disagree
+               {"40", "5", "2", 0, false},          // increment
+               {"0", "5", "0", 0, false}};          // sudden death
   for (const Case& c : cases) {
     run(level_command, {c.moves, c.base, c.increment});
-    run(time_command, {"3000"});
+    run(time_command, {"30000"});
+    if (c.own_clock != 0) time_left[2] = c.own_clock;
     clock_side = 0;
     update_clocks();
-    int64_t now = now_us();
-    EXPECT_LE(hard_stop(), c.most + 1000u) << c.moves << " " << c.base << " " << c.increment;
-    // The input loop stops the search at this moment at the latest.
-    EXPECT_LE(move_deadline, now + static_cast<int64_t>(c.most) + 1000);
-    EXPECT_GT(move_deadline, now);
+    const std::string name = std::string(c.moves) + " " + c.base + " " + c.increment;
+    if (c.design) {
+      EXPECT_EQ(time_target.load(), 300000000u / 82) << name;
+      EXPECT_EQ(time_max.load(), 600000000u / 41) << name;
+      EXPECT_EQ(time_grace.load(), TIME_GRACE) << name;
+    } else {
+      EXPECT_EQ(time_grace.load(), 0) << name;
+      const int64_t increment = std::atoll(c.increment) * 1000000;
+      const MoveBudget gui = gui_move_budget(300000000, std::atoi(c.moves) == 0 ? 0 : 40, increment);
+      EXPECT_NEAR(static_cast<double>(time_target.load()), static_cast<double>(gui.target), 2000.0) << name;
+    }
   }
   engine_mode = MODE_FORCE;
   update_clocks();
   EXPECT_EQ(move_deadline, 0);
 }
 
-TEST_F(ClockTest, PonderTimeCountsForTheRunningSearch) {
-  run(time_command, {"100"});  // 1 s left
-  int64_t began = now_us() - 1000000;
+TEST_F(ClockTest, PonderTimeAndTheGuiClock) {
+  // A ponder search that began a second ago becomes the engine's search:
+  // the GUI's clock runs from now, so the move still gets its whole share.
+  run(level_command, {"0", "1", "0"});
+  run(time_command, {"3000"});  // 30 s, sudden death
+  clock_side = 0;
+  const int64_t began = now_us() - 1000000;
   update_clocks_from(began);
-  // The search began a second ago: the cap leaves it that second plus this
-  // move's share of the GUI's clock, counted from now.
-  EXPECT_GT(hard_stop(), 1000000u);
-  EXPECT_LE(hard_stop(), 1000000u + 1000000u / 20 + 1000u);  // microseconds of slack
+  const MoveBudget gui = gui_move_budget(30000000, 0, 0);
+  EXPECT_NEAR(static_cast<double>(hard_stop()), 1000000.0 + static_cast<double>(gui.hard - stop_lead(gui.hard)),
+              2000.0);
+  EXPECT_NEAR(static_cast<double>(time_target.load()), 1000000.0 + static_cast<double>(gui.target), 2000.0);
+  EXPECT_NEAR(static_cast<double>(move_deadline), static_cast<double>(began) + static_cast<double>(hard_stop()),
+              2000.0);
+  // Where the design's budget stays, it counts from the ponder start.
+  run(level_command, {"40", "5", "0"});
+  run(time_command, {"30000"});
+  clock_side = 0;
+  update_clocks_from(now_us() - 1000000);
+  EXPECT_EQ(time_max.load(), 600000000u / 41);
+  EXPECT_EQ(time_grace.load(), TIME_GRACE);
+}
+
+TEST_F(ClockTest, NoSideClockNeverRunsOutNorOverflows) {
+  engine_mode = MODE_FORCE;
+  for (int i = 0; i < 20000; ++i) update_clocks();
+  EXPECT_GT(time_left[1], 1000000000000000);
+  EXPECT_LE(time_left[1], CLOCK_CEILING);
+  EXPECT_GT(time_target.load(), 1000000000000u);
 }
 
 TEST_F(ClockTest, ArgumentsOutOfRangeStaySafe) {

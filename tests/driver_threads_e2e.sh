@@ -84,6 +84,40 @@ done
 [ "$(count '^pong 9$')" = 1 ] || fail "ponder game: not answering"
 [ "$(count '^move ')" -ge 2 ] || fail "ponder game: expected replies, got $(count '^move ')"
 
+# The GUI's clock decides the move time.  timed_move NAME LOW HIGH LINES...:
+# the lines, then go; the milliseconds from go to the engine's move.
+timed_move() {
+  local name=$1 low=$2 high=$3
+  shift 3
+  mkfifo timed.fifo
+  timeout 30 "$velto" < timed.fifo > out.txt &
+  local engine=$! waited=0
+  exec 3> timed.fifo
+  printf '%s\n' nobook "$@" "ping 1" >&3
+  while [ "$(count '^pong 1$')" = 0 ] && [ $waited -lt 1000 ]; do sleep 0.01; waited=$((waited + 1)); done
+  local start=$(date +%s%N)
+  printf 'go\n' >&3
+  while [ "$(count '^move ')" = 0 ] && [ $waited -lt 2000 ]; do sleep 0.005; waited=$((waited + 1)); done
+  local elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+  printf 'quit\n' >&3
+  exec 3>&-
+  wait $engine
+  rm -f timed.fifo
+  if [ "$(count '^move ')" = 0 ]; then fail "$name: no move"
+  elif [ $elapsed -lt "$low" ] || [ $elapsed -gt "$high" ]; then fail "$name: move after $elapsed ms, want $low..$high"
+  fi
+}
+# The last move of a period (here each period is one move) may use most of
+# the 3 s left, and keeps the safety margin.
+timed_move "last move of a period" 1500 2950 "level 1 1 0" "time 300" "otim 300"
+# 40 moves in 1 min, 30 moves to go with 39 s left: about 1.3 s, not the
+# quarter second of a twentieth of the clock shrunk by the low-time rule.
+timed_move "40/1, 30 to go" 900 5000 "level 40 1 0" time\ 3900{,,,,,,,,,} "otim 3900"
+# Sudden death with half a second left: a thirtieth of what is left.
+timed_move "sudden death, tiny clock" 0 300 "level 0 1 0" "time 50" "otim 50"
+# An increment larger than the clock: half of what is left at most.
+timed_move "increment larger than the clock" 200 800 "level 0 1 5" "time 100" "otim 100"
+
 # SIGINT is ignored, also while the input loop waits in select or read.
 mkfifo in.fifo
 timeout 30 "$velto" < in.fifo > out.txt &

@@ -173,10 +173,11 @@ TEST_F(UciCommands, GoBudgetMatchesTheXBoardClock) {
     std::vector<std::string> level;  // empty: st 2
     int64_t increment, moves_to_go, move_time;
   } cases[] = {
-      {{"0", "2", "0"}, 0, 0, 0},        // sudden death
-      {{"0", "2", "3"}, 3000000, 0, 0},  // increment
-      {{"40", "2", "0"}, 0, 40, 0},      // moves per period
-      {{}, 0, 0, 2000000},               // fixed time per move
+      {{"0", "2", "0"}, 0, 0, NO_MOVE_TIME},        // sudden death
+      {{"0", "2", "3"}, 3000000, 0, NO_MOVE_TIME},  // increment
+      {{"40", "2", "0"}, 0, 40, NO_MOVE_TIME},      // moves per period
+      {{"2", "2", "0"}, 0, 2, NO_MOVE_TIME},        // the last moves of a period
+      {{}, 0, 0, 2000000},                          // fixed time per move
   };
   engine_mode = MODE_NORMAL;
   position.side = 1;

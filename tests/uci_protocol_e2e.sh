@@ -165,13 +165,16 @@ timed() {
 }
 # Black to move: its own clock (btime) rules, never White's.
 timed "btime short" "go wtime 100000 btime 1000" 0 1500
-timed "btime long" "go wtime 1000 btime 100000" 300 8000
+timed "btime long" "go wtime 1000 btime 30000" 300 5000
 timed "binc" "go wtime 1000 btime 1000 winc 0 binc 3000" 0 4000
 # White's increment lets it think longer than the bare sudden-death share.
 timed "no winc" "go wtime 10000 btime 10000" 0 1500 "position startpos"
 timed "winc" "go wtime 10000 btime 10000 winc 10000 binc 0" 500 8000 "position startpos"
-timed "movestogo" "go wtime 30000 btime 3000 movestogo 1" 0 3000
+# The last move before a control may use most of what is left.
+timed "movestogo" "go wtime 30000 btime 3000 movestogo 1" 1500 3000
 timed "movetime" "go movetime 800" 300 2500
+# A fixed time of 0 is a move at once, not a search without limit.
+timed "movetime 0" "go movetime 0" 0 500
 timed "depth" "go depth 3" 0 5000
 timed "nodes" "go nodes 20000" 0 5000
 last_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/')

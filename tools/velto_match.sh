@@ -25,6 +25,10 @@
 #                     ways, is checked as well (default 0: Velto speaks XBoard)
 #   UCI_OPTIONS="A=1;B=2"  UCI options polyglot sets at start-up, ';'-separated
 #                     (e.g. "Threads=1" for a stand-in engine)
+#   OPENINGS=FILE     positions (one FEN a line) to start the games from, each
+#                     played twice with the colours exchanged, in file order
+#                     (xboard's -lpf FILE -lpi -2); the same file gives two
+#                     matches the same openings
 #
 # Needs: xboard, xvfb (xvfb-run, xauth), fairymax, python3; polyglot for UCI=1.
 #
@@ -124,7 +128,12 @@ fi
 
 ponder=false
 [ "${PONDER:-0}" = 1 ] && ponder=true
-args=(-noGUI -xexit -matchGames "$games" "${clock[@]}"
+openings=()
+if [ -n "${OPENINGS:-}" ]; then
+  [ -r "$OPENINGS" ] || fail "cannot read OPENINGS file $OPENINGS"
+  openings=(-lpf "$(cd "$(dirname "$OPENINGS")" && pwd)/$(basename "$OPENINGS")" -lpi -2)
+fi
+args=(-noGUI -xexit -matchGames "$games" "${clock[@]}" "${openings[@]}"
       -fcp "$first" -fd "$outdir/velto" -scp "$opponent" -sd "$outdir/opponent"
       -saveGameFile "$outdir/match.pgn" -debug -nameOfDebugFile "$outdir/xboard.debug"
       -engineDebugOutput 1 -autoCallFlag true -ponderNextMove "$ponder" -testLegality true

@@ -92,6 +92,144 @@ def analyse(lines, first="Velto"):
     return games, moves, faults
 
 
+# ---- The clock: periods, shares and the hard stop ---------------------------
+def parse_control(text):
+    """(moves per period or 0, base ms, increment ms) of a CONTROL text; None for st."""
+    def ms_of(t):
+        if ":" in t:
+            m, sec = t.split(":")
+            return (int(m) * 60 + int(sec)) * 1000
+        return int(t) * 60000
+    try:
+        if text.startswith("mps:"):
+            moves, base = text[4:].split("/")
+            return int(moves), ms_of(base), 0
+        if text.startswith("sd:"):
+            return 0, ms_of(text[3:]), 0
+        if text.startswith("inc:"):
+            base, inc = text[4:].split("+")
+            return 0, ms_of(base), int(inc) * 1000
+    except ValueError:
+        pass
+    return None
+
+
+def margin_ms(remaining):
+    """Velto's safety margin on the GUI's clock (ms)."""
+    return 100 + min(max(remaining / 10, 0), 1000)
+
+
+# Kept for the last move of a period by the moves before it (ms); 0 for
+# builds before that reserve.
+LAST_MOVE_RESERVE = 250
+
+
+def hard_stop_ms(remaining, to_go, increment):
+    """The latest moment (ms after the GUI gave the move) by which Velto's
+    rule has its move on the GUI's clock; the rule of src/driver/clock.cpp,
+    written again here so that the report checks it independently."""
+    usable = remaining - margin_ms(remaining) - (LAST_MOVE_RESERVE if to_go > 1 else 0)
+    if usable < 11:
+        return None  # a move at once: the clock was already within the margin
+    moves = to_go if to_go > 0 else 30
+    most = usable if moves == 1 else usable / 2
+    share = min(max(usable / moves + max(increment, 0), min(1, most)), most)
+    return min(usable, 4 * share, share + (usable - share) / 2)
+
+
+def clock_moves(lines):
+    """Per game: (move number, clock before the move ms, used ms, otim ms) of
+    each of Velto's moves, numbered by the time lines the GUI sent it."""
+    games, game = [], None
+    clock = asked = None
+    for ms, way, engine, text in lines:
+        if ms is None:
+            if re.match(r"^New game \(\d+\)", text):
+                game = []
+                games.append(game)
+                number = 0
+            continue
+        if engine != "first" or game is None:
+            continue
+        if way == ">":
+            if text.startswith("time "):
+                try:
+                    clock = int(text.split()[1]) * 10
+                    number += 1
+                except (IndexError, ValueError):
+                    pass
+            elif text == "go" or COORDINATE.match(text) or text.startswith("usermove "):
+                asked = ms
+        elif text.startswith("move ") and asked is not None and clock is not None:
+            game.append((number, clock, ms - asked))
+            asked = None
+    return games
+
+
+def clock_report(lines, control):
+    """Summary lines of how Velto used its clock, and its faults."""
+    parsed = parse_control(control)
+    if parsed is None:
+        return [], []
+    per_period, base, inc = parsed
+    out, faults = [], []
+    late, over_most, below_margin, checked, at_once = 0, 0.0, 0, 0, 0
+    period_shares, move60, last_moves = [], [], []
+    for g, moves in enumerate(clock_moves(lines), 1):
+        for number, clock, used in moves:
+            to_go = per_period - (number - 1) % per_period if per_period else 0
+            hard = hard_stop_ms(clock, to_go, inc)
+            if hard is None:
+                at_once += 1
+                continue
+            checked += 1
+            if to_go == 1 and clock > 0:
+                last_moves.append((100.0 * hard / clock, 100.0 * used / clock, clock))
+            if used > hard:
+                late += 1
+                over_most = max(over_most, used - hard)
+            if clock - used < margin_ms(clock):
+                below_margin += 1
+        if per_period:
+            shares = []
+            for number, clock, used in moves:
+                if number % per_period == 0:
+                    start = [c for n, c, u in moves if n == number - per_period + 1]
+                    if start:
+                        # The period's time: what the clock showed at its first move.
+                        shares.append(100.0 * (start[0] - (clock - used)) / start[0])
+            if shares:
+                period_shares.extend(shares)
+                out.append("game %d: time used per period %s" % (g, " ".join("%.0f%%" % x for x in shares)))
+        else:
+            at60 = [(clock, used) for number, clock, used in moves if number == 60]
+            if at60:
+                clock, used = at60[0]
+                left = clock - used + inc
+                move60.append(100.0 * (base - left) / base)
+                out.append("game %d: clock after move 60 %.1f s, %.0f%% of the base used" %
+                           (g, left / 1000, move60[-1]))
+    if period_shares:
+        out.append("periods %d: time used by the last move of a period: least %.0f%%, mean %.0f%%" %
+                   (len(period_shares), min(period_shares), sum(period_shares) / len(period_shares)))
+    if move60:
+        out.append("games reaching move 60: %d; base used by move 60: least %.0f%%, mean %.0f%%" %
+                   (len(move60), min(move60), sum(move60) / len(move60)))
+    if last_moves:
+        half = [a for a, _, _ in last_moves if a >= 50]
+        roomy = [a for a, _, c in last_moves if c >= 1000]
+        out.append("last moves before a control %d: at least half of the clock available (hard stop) to %d; "
+                   "least available %.0f%% (%.0f%% with 1 s or more on the clock, %d such moves); "
+                   "used least %.0f%%, mean %.0f%% of the clock" %
+                   (len(last_moves), len(half), min(a for a, _, _ in last_moves), min(roomy) if roomy else 0,
+                    len(roomy), min(u for _, u, _ in last_moves),
+                    sum(u for _, u, _ in last_moves) / len(last_moves)))
+    out.append("moves checked against the hard stop: %d; later than it: %d%s; below the safety margin: %d; "
+               "moves at once with the clock inside the margin: %d" %
+               (checked, late, " (at most %.0f ms)" % over_most if late else "", below_margin, at_once))
+    return out, faults
+
+
 # ---- UCI: polyglot's log ---------------------------------------------------
 # Lines look like "<epoch seconds> Engine->Adapter: TEXT" (from Velto),
 # "Adapter->Engine: TEXT" (to Velto), "GUI->Adapter: ", "Adapter->GUI: " and
@@ -411,7 +549,10 @@ def main():
     ap.add_argument("--control", default="")
     ap.add_argument("--ponder", default="0")
     ap.add_argument("--polyglot")
+    ap.add_argument("--last-move-reserve", type=int, default=LAST_MOVE_RESERVE,
+                    help="ms the rule keeps for the last move of a period (0 for older builds)")
     a = ap.parse_args()
+    globals()["LAST_MOVE_RESERVE"] = a.last_move_reserve
     try:
         lines = read_log(a.debug)
     except OSError as error:
@@ -454,6 +595,8 @@ def main():
                                                         100 * max(share) if share else 0, slack))
         if slack <= 0:
             ok = False
+        for line in clock_report(lines, a.control)[0]:
+            print(line)
     if a.polyglot:
         try:
             pg_faults, pg_summary = analyse_polyglot(read_polyglot(a.polyglot), a.ponder == "1")

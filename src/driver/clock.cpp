@@ -26,13 +26,24 @@ bool gui_time_known = false;
 int64_t gui_time_left = 0;
 int64_t gui_time_stamp = 0;
 int64_t level_increment = 0;
-bool level_sudden_death = false;
+int64_t gui_period_moves = 40;
+int32_t gui_moves_seen = 0;
 int64_t move_deadline = 0;
 
 namespace {
 
 // Keeps command arguments far from the 64-bit limits of the products below.
 constexpr int64_t ARGUMENT_LIMIT = 1000000000;
+// The hard stop never takes more than this many fair shares.
+constexpr int64_t HARD_SHARES = 4;
+// The engine's own clock still pictures the GUI's when it is this close.
+constexpr int64_t AGREEMENT_SLACK = 1000000;
+// What a move takes beyond the search's stop, at least: the search's
+// start-up, printing the move and the GUI's reading of it.
+constexpr int64_t MOVE_RESPONSE = 10000;
+constexpr int64_t STOP_LEAD_MOST = 20000;
+// Kept for the last move of a period by the moves before it.
+constexpr int64_t LAST_MOVE_RESERVE = 250000;
 
 // Reads a leading decimal integer; false when there is none.
 bool read_integer(const char* text, int64_t& value) {
@@ -54,20 +65,73 @@ void set_both_control_moves(int64_t moves) {
   control_moves[2] = static_cast<int32_t>(moves);
 }
 
-// The hard stop of the search is base + time_max + time_grace; make it no
-// later than base + allowed, shrinking the grace with it.
-void limit_hard_stop(int64_t allowed) {
-  uint64_t target = time_target.load();
-  uint64_t limit = time_max.load();
-  if (limit != 0 && allowed > 0 &&
-      limit + static_cast<uint64_t>(time_grace.load()) <= static_cast<uint64_t>(allowed))
-    return;
-  if (allowed < 2) allowed = 2;
-  int64_t grace = std::min<int64_t>(TIME_GRACE, allowed / 8);
-  uint64_t new_max = static_cast<uint64_t>(std::max<int64_t>(1, allowed - grace));
+int64_t clamp_clock(int64_t t) { return std::clamp(t, -CLOCK_CEILING, CLOCK_CEILING); }
+
+// Moves to the GUI's next control, the coming one included; 0 when the
+// game has none.
+int gui_moves_to_go() {
+  if (gui_period_moves <= 0) return 0;
+  const int64_t played = std::max(gui_moves_seen, 1) - 1;
+  return static_cast<int>(gui_period_moves - played % gui_period_moves);
+}
+
+// The GUI's clock now, as it last stated it.
+int64_t gui_remaining(int64_t now) { return gui_time_left - (now - gui_time_stamp); }
+
+void set_search_limits(int64_t target, int64_t hard, int64_t grace) {
+  time_target = static_cast<uint64_t>(std::max<int64_t>(1, target));
+  time_max = static_cast<uint64_t>(std::max<int64_t>(1, hard));
   time_grace = grace;
-  time_max = new_max;
-  time_target = std::clamp<uint64_t>(target, 1, new_max);
+}
+
+// Settles the budget of the coming search, whose time counts from
+// search_base.  The design's budget (in time_target, time_max and
+// time_grace already) is kept where its clock pictures the GUI's (a period
+// of moves, no increment, the same moves and about the same time left) and
+// its planned and hard stops fit inside the GUI's share; otherwise the
+// GUI's clock decides.
+void settle_budget(bool design_agrees, int moves_to_go, int64_t increment, int64_t search_base) {
+  move_deadline = 0;
+  // Force and analysis run no player's clock.
+  if (clock_side == 0) return;
+  const int64_t now = now_us();
+  // Time of the coming move already spent when the search counts from an
+  // earlier base (a ponder search that became the engine's search).
+  const int64_t spent = std::max<int64_t>(0, now - search_base);
+  int64_t hard = 0;
+  if (fixed_move_time > 0) {
+    // st: the time per move is the whole budget, and the GUI's clock bounds it.
+    int64_t usable = fixed_move_time - gui_margin(fixed_move_time);
+    if (gui_time_known) {
+      const int64_t remaining = gui_remaining(now);
+      usable = std::min(usable, remaining - gui_margin(remaining));
+    }
+    hard = std::max(MIN_MOVE_TIME, spent + usable);
+    hard -= stop_lead(hard);
+    set_search_limits(hard, hard, 0);
+  } else if (gui_time_known) {
+    // The GUI's clock runs from now: pondering before it was the
+    // opponent's time.
+    const MoveBudget gui = gui_move_budget(gui_remaining(now), moves_to_go, increment);
+    const int64_t gui_target = spent + gui.target;
+    const int64_t gui_hard = spent + gui.hard - stop_lead(gui.hard);
+    const int64_t grace = time_grace.load();
+    const int64_t planned = static_cast<int64_t>(std::min<uint64_t>(time_target.load(), CLOCK_CEILING)) + grace;
+    const int64_t most = static_cast<int64_t>(std::min<uint64_t>(time_max.load(), CLOCK_CEILING)) + grace;
+    const bool fits = design_agrees && increment <= 0 && moves_to_go > 0 && planned <= gui_target &&
+                      most <= gui_hard;
+    if (fits) {
+      hard = most;
+    } else {
+      hard = gui_hard;
+      set_search_limits(std::min(gui_target, hard), hard, 0);
+    }
+  } else {
+    return;
+  }
+  // The search counts from its own start, which can come later than the
+  // base on a loaded machine; the input loop stops it at the end anyway.
+  move_deadline = std::max<int64_t>(search_base + hard, 1);
 }
 
 }  // namespace
@@ -78,6 +142,28 @@ int64_t gui_margin(int64_t remaining) {
   return 100000 + std::clamp<int64_t>(remaining / 10, 0, 1000000);
 }
 
+int64_t stop_lead(int64_t hard) {
+  return std::clamp<int64_t>(MOVE_RESPONSE + std::min(hard / 10, STOP_LEAD_MOST), 0,
+                              std::max<int64_t>(0, hard - MIN_MOVE_TIME));
+}
+
+MoveBudget gui_move_budget(int64_t remaining, int moves_to_go, int64_t increment) {
+  // Before a control the earlier moves leave enough on the clock that the
+  // last one may still use half of it above the margin's floor.
+  const int64_t keep = moves_to_go > 1 ? LAST_MOVE_RESERVE : 0;
+  const int64_t usable = remaining - gui_margin(remaining) - keep;
+  // Too little to spare for even the quickest search: move at once.
+  if (usable < MOVE_RESPONSE + MIN_MOVE_TIME) return {MIN_MOVE_TIME, MIN_MOVE_TIME};
+  const int64_t moves = moves_to_go > 0 ? moves_to_go : SUDDEN_DEATH_MOVES;
+  // With more moves to come, however large the increment, one move takes
+  // at most half of what is left: the clock keeps a cushion.
+  const int64_t most = moves == 1 ? usable : usable / 2;
+  const int64_t share = std::clamp<int64_t>(usable / moves + std::max<int64_t>(increment, 0),
+                                            std::min(MIN_MOVE_TIME, most), most);
+  const int64_t hard = std::min({usable, HARD_SHARES * share, share + (usable - share) / 2});
+  return {share, hard};
+}
+
 void reset_clocks() {
   for (int i = 0; i < 3; ++i) {
     time_left[i] = control_time[i];
@@ -86,33 +172,9 @@ void reset_clocks() {
   clock_side = 0;
 }
 
-void cap_budget_by_gui_clock(int64_t search_base) {
-  move_deadline = 0;
-  // Force and analysis run no player's clock.
-  if (clock_side == 0) return;
-  int64_t now = now_us();
-  int64_t end = INT64_MAX;
-  if (fixed_move_time > 0) {
-    // st: the per-move time is the whole budget.
-    end = now + fixed_move_time - gui_margin(fixed_move_time);
-  }
-  if (gui_time_known) {
-    int64_t remaining = gui_time_left - (now - gui_time_stamp);
-    int64_t usable = remaining - gui_margin(remaining);
-    // Outside st one move takes at most a share of the clock (plus the
-    // increment): a twentieth, or a fortieth in sudden death, where every
-    // later move must still be paid for from what is left.
-    if (fixed_move_time == 0) {
-      int64_t share = level_sudden_death ? remaining / 40 : remaining / 20 + level_increment;
-      usable = std::min(usable, share);
-    }
-    end = std::min(end, now + usable);
-  }
-  if (end == INT64_MAX) return;
-  limit_hard_stop(end - search_base);
-  // The search counts from its own start, which can come later than the
-  // base on a loaded machine; the input loop stops it at the end anyway.
-  move_deadline = std::max<int64_t>(end, 1);
+void forget_gui_clock() {
+  gui_time_known = false;
+  gui_moves_seen = 0;
 }
 
 void update_clocks() { update_clocks_from(now_us()); }
@@ -121,10 +183,13 @@ void update_clocks_from(int64_t search_base) {
   double t = static_cast<double>(now_us());
   int i = clock_side + 1;
   if (--moves_left[i] == 0) {
-    time_left[i] += control_time[i];
+    // Saturating: the no-side slot gains 10^15 us at every update.
+    time_left[i] = clamp_clock(clamp_clock(time_left[i]) + control_time[i]);
     moves_left[i] = control_moves[i];
   }
-  time_left[i] = static_cast<int64_t>(static_cast<double>(time_left[i]) + clock_stamp - t);
+  time_left[i] = clamp_clock(static_cast<int64_t>(
+      std::clamp(static_cast<double>(time_left[i]) + clock_stamp - t, -static_cast<double>(CLOCK_CEILING),
+                 static_cast<double>(CLOCK_CEILING))));
   // A running search negates the position's side as it goes.
   int side = game_side();
   clock_side = (engine_mode == MODE_NORMAL || engine_mode == MODE_AUTOPLAY) ? side : 0;
@@ -132,7 +197,14 @@ void update_clocks_from(int64_t search_base) {
 
   int j = clock_side + 1;
   set_budget(static_cast<double>(time_left[j]), static_cast<double>(moves_left[j]) + 1.0);
-  cap_budget_by_gui_clock(search_base);
+  const int moves_to_go = gui_moves_to_go();
+  bool agrees = false;
+  if (gui_time_known && moves_to_go > 0) {
+    const int64_t remaining = gui_remaining(now_us());
+    const int64_t slack = std::max(AGREEMENT_SLACK, std::abs(remaining) / 10);
+    agrees = moves_left[j] == moves_to_go && std::abs(time_left[j] - remaining) <= slack;
+  }
+  settle_budget(agrees, moves_to_go, level_increment, search_base);
 }
 
 void set_gui_clock(int side, int64_t own_time, int64_t increment, int moves_to_go,
@@ -144,7 +216,12 @@ void set_gui_clock(int side, int64_t own_time, int64_t increment, int moves_to_g
   gui_time_left = gui_time_known ? own_time : 0;
   gui_time_stamp = now;
   level_increment = std::max<int64_t>(increment, 0);
-  level_sudden_death = moves_to_go <= 0 && level_increment == 0;
+  if (move_time == 0) {
+    // movetime 0: a move at once.
+    set_search_limits(MIN_MOVE_TIME, MIN_MOVE_TIME, 0);
+    move_deadline = search_base + MIN_MOVE_TIME;
+    return;
+  }
   if (!gui_time_known && fixed_move_time == 0) {
     // Neither clock nor time per move: the search runs to its depth.
     time_target = 0;
@@ -153,9 +230,11 @@ void set_gui_clock(int side, int64_t own_time, int64_t increment, int moves_to_g
     move_deadline = 0;
     return;
   }
+  // The design's budget on the GUI's clock: its picture of the clock is the
+  // GUI's own, so it agrees wherever a number of moves to go is given.
   double moves = moves_to_go > 0 ? moves_to_go : 40;
   set_budget(static_cast<double>(gui_time_left), moves + 1.0);
-  cap_budget_by_gui_clock(search_base);
+  settle_budget(moves_to_go > 0, moves_to_go, level_increment, search_base);
 }
 
 void set_budget(double left, double moves) {
@@ -198,7 +277,10 @@ void level_command(char** args) {
   level_increment = 0;
   if (args[2] != nullptr && read_integer(args[2], increment) && increment > 0)
     level_increment = increment * 1000000;
-  level_sudden_death = moves == 0 && level_increment == 0;
+  // The GUI's periods, before moves 0 became 40 above: 0 is one period for
+  // the whole game.
+  gui_period_moves = std::clamp<long long>(moves, 0, ARGUMENT_LIMIT);
+  gui_moves_seen = 0;
   fixed_move_time = 0;
   reset_clocks();
 }
@@ -220,6 +302,7 @@ void time_command(char** args) {
     return;
   }
   ++move_counter;
+  if (gui_moves_seen < INT32_MAX) ++gui_moves_seen;
   gui_time_left = t * 10000;
   gui_time_stamp = now_us();
   gui_time_known = true;

@@ -22,11 +22,15 @@ extern int64_t fixed_move_time;
 extern bool gui_time_known;
 extern int64_t gui_time_left;
 extern int64_t gui_time_stamp;
-// Increment per move of the last level command (microseconds); used only to
-// bound the budget by the GUI's clock.
+// Increment per move of the last level command (microseconds).
 extern int64_t level_increment;
-// The last level command gave neither moves per period nor an increment.
-extern bool level_sudden_death;
+// Moves per period of the GUI's control as the last level command gave it;
+// 0 when the whole game is one period (sudden death or increments only).
+extern int64_t gui_period_moves;
+// time commands since the last new, setboard or level: the GUI sends one
+// before each of the engine's moves, so this is the number of the move the
+// engine is about to make in the GUI's count.
+extern int32_t gui_moves_seen;
 
 // now_us by which the running search must end so that the engine's move
 // reaches the GUI in time; 0 when no clock of the GUI bounds it.
@@ -35,28 +39,59 @@ extern int64_t move_deadline;
 // Budget when the engine's clock reads zero or less.
 constexpr uint64_t MIN_TIME_TARGET = 10000;
 constexpr uint64_t MIN_TIME_MAX = 50000;
+// The smallest budget of a move on the GUI's clock: a move at once.
+constexpr int64_t MIN_MOVE_TIME = 1000;
+// Where the GUI's clock has no next control, the game is taken to last this
+// many more moves: each move gets a share of what is left, so the clock
+// shrinks geometrically and never runs out.
+constexpr int SUDDEN_DEATH_MOVES = 30;
+// Ceiling of every clock slot: the no-side slot gains its huge period at
+// every update and must neither run out nor overflow.
+constexpr int64_t CLOCK_CEILING = INT64_MAX / 4;
+
+// move_time of set_gui_clock when the GUI gave none.
+constexpr int64_t NO_MOVE_TIME = -1;
+
+// The budget one move gets from the GUI's clock.  Both times count from the
+// moment the engine is on move, in microseconds.
+struct MoveBudget {
+  int64_t target;  // planned: the fair share
+  int64_t hard;    // the move must be on the GUI's clock by then
+};
+
+// Safety margin kept on the GUI's clock for a remaining time of r us.
+int64_t gui_margin(int64_t remaining);
+// The fair share of the GUI's clock: what is left after the safety margin,
+// over the moves to the next control (moves_to_go, this one included; 0 or
+// less: no control comes, SUDDEN_DEATH_MOVES are assumed), plus the
+// increment; never more than what is left, nor more than half of it while
+// more moves are to come.  Before a control, a quarter second more stays
+// for the last move of the period.  The hard stop lies at four
+// shares at most and takes at most half of what the share leaves for the
+// later moves.
+MoveBudget gui_move_budget(int64_t remaining, int moves_to_go, int64_t increment);
+// The search's own stop lies this much before the hard stop, so that the
+// move is printed and read by the GUI by then.  A hard stop too close for
+// that is a move at once (MIN_MOVE_TIME).
+int64_t stop_lead(int64_t hard);
 
 void reset_clocks();
 void update_clocks();
 // As update_clocks, for a search whose time counts from search_base (a
 // ponder search that becomes the engine's search).
 void update_clocks_from(int64_t search_base);
-// Caps the running search's hard stop (time_max plus time_grace, counted
-// from search_base) so that the move reaches the GUI before its clock runs
-// out.  update_clocks calls it; the ponder hand-off calls it again with the
-// start of the ponder search.
-void cap_budget_by_gui_clock(int64_t search_base);
-// Safety margin kept on the GUI's clock for a remaining time of r us.
-int64_t gui_margin(int64_t remaining);
+// Forgets the GUI's clock of the last game (new, setboard).
+void forget_gui_clock();
 
 // Budget of a search from the time still left on the clock (us) and the
 // moves it must last (the coming one included, plus one); st rules over it.
 void set_budget(double left, double moves);
 // The clock as a GUI states it with each search (UCI): the mover's time
 // left (NO_GUI_TIME when not given), increment and moves to the next
-// control (0 when not given, then 40) and a fixed time per move (0 = none),
-// all in microseconds.  Sets the budget of the search whose time counts
-// from search_base; the clock itself runs from now.
+// control (0 when not given), and a fixed time per move (NO_MOVE_TIME when
+// not given; 0 asks for a move at once), all in microseconds.  Sets the
+// budget of the search whose time counts from search_base; the clock itself
+// runs from now.
 constexpr int64_t NO_GUI_TIME = INT64_MIN;
 void set_gui_clock(int side, int64_t own_time, int64_t increment, int moves_to_go,
                    int64_t move_time, int64_t search_base);

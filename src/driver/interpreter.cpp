@@ -58,7 +58,7 @@ void stop_for_new_position() {
   search_done = false;
   pondering = false;
   close_log_file();
-  gui_time_known = false;
+  forget_gui_clock();
 }
 
 void setboard_command(char** args) {

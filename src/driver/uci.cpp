@@ -47,7 +47,7 @@ struct GoRequest {
   int64_t time[2] = {NO_GUI_TIME, NO_GUI_TIME};  // Black, White (us)
   int64_t increment[2] = {0, 0};
   int moves_to_go = 0;
-  int64_t move_time = 0;
+  int64_t move_time = NO_MOVE_TIME;
   int depth = 0;
   uint64_t nodes = 0;
   bool infinite = false;
