@@ -70,6 +70,8 @@ check "name"              $'name Fairy-Max 5.0b\n'   $'\n\nopponent\'s name is F
 check "switches"          $'easy\nhard\npost\nnopost\n' \
   $'\n\nponder off\n\n\n\nponder on\n\n\n\npost on\n\n\n\npost off\n\n'
 check "sd"                $'sd 6\nsd x\n'            $'\n\ndepth set to 6\n\n\n\nusage: sd <plies>\n\n'
+check "options and root moves" $'option MultiPV=0\noption MultiPV=33\noption MultiPV=2x\noption Hash=4\noption\nexclude\ninclude zz\nexclude e2e5\ninclude all\nexclude all\nping 1\n' \
+  $'\n\n\n\n\n\n\n\n\n\n\n\npong 1\n'
 check "ignored words"     $'random computer . accepted ping ping 4\n' $'\n\npong 4\n'
 check "help"              $'help\n'                  "$help"
 check "help short"        $'h\n'                     "$help"
