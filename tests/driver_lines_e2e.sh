@@ -115,11 +115,14 @@ uci "searchmoves forgotten" "position fen $queen" "go depth 4 searchmoves d1d5" 
 # the analysis with the new set of moves.  Each restart begins again at two
 # plies, so a fall of the depth starts the next search's lines; each step
 # waits for its search to reach six plies before the next one.
-# search N: its thinking lines as "depth first-move", N from 1.
+# search N: its thinking lines as "depth score first-move", N from 1.
 search() {
-  awk -v n="$1" '/^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ / { if ($1 + 0 < last) s++; last = $1 + 0; if (s + 1 == n) print $1, $6 }' out.txt
+  awk -v n="$1" '/^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ / { if ($1 + 0 < last) s++; last = $1 + 0; if (s + 1 == n) print $1, $2, $6 }' out.txt
 }
-firsts() { search "$1" | awk '{ print $2 }' | sort -u | tr '\n' ' '; }
+firsts() { search "$1" | awk '{ print $3 }' | sort -u | tr '\n' ' '; }
+# The lines of a depth come worst first: XBoard shows the last on top and
+# takes it for the principal variation.
+best_last() { search "$1" | awk '$1 == d && $2 < s { bad = 1 } { d = $1; s = $2 } END { exit bad }'; }
 # Lines per completed depth (the deepest may be cut short by the restart).
 per_depth() { search "$1" | awk '{ n[$1]++; if ($1 > top) top = $1 } END { for (d in n) if (d != top) print n[d] }' | sort -u | tr '\n' ' '; }
 run "exclude" post "setboard ${queen% 0 1}" "option MultiPV=2" analyze "?2:^ 6 " \
@@ -134,6 +137,7 @@ for c in "${xcases[@]}"; do
   for m in $with; do [[ $got == *" $m "* ]] || fail "exclude, search $n: no line starts with $m:$got"; done
   for m in $without; do [[ $got == *" $m "* ]] && fail "exclude, search $n: a line starts with $m"; done
   [ "$(per_depth "$n")" = "$per" ] || fail "exclude, search $n: '$(per_depth "$n")' lines per depth, want '$per'"
+  best_last "$n" || fail "exclude, search $n: the lines of a depth do not end with the best"
 done
 [ -z "$(search 9)" ] || fail "exclude: more searches than expected"
 

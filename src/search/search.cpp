@@ -8,6 +8,7 @@
 #include "book/book.h"
 #include "driver/engine_state.h"
 #include "driver/output.h"
+#include "driver/uci.h"
 #include "eval/evaluate.h"
 #include "eval/prepare.h"
 #include "search/attack.h"
@@ -119,8 +120,9 @@ bool planned_time_over(int index) {
 // move is searched with the window (score of the last of those places, 128),
 // or (-128, 128) while they are not all filled, so a move that enters them
 // has its exact value, and the others are known to be no better.  The lines
-// are printed once per completed iteration; the move played is still the
-// best one, taken over as soon as it is found, as with one line.
+// are printed once per completed iteration (UCI in rank order, XBoard with
+// the best last); the move played is still the best one, taken over as soon
+// as it is found, as with one line.
 void search_lines_iterations(Position& pos, Move* list, int count, int lines, bool restricted, int max_depth) {
   float scores[MAX_MOVES];
   Move shown{};  // the first move of the last printed lines, none yet
@@ -173,7 +175,12 @@ void search_lines_iterations(Position& pos, Move* list, int count, int lines, bo
     }
     root_move_count = count;
     if (whole) {
-      for (int k = 0; k < ranked; ++k) report_root_line(k + 1, scores[k], list[k]);
+      for (int k = 0; k < ranked; ++k) {
+        // XBoard shows the newest line of a depth on top and takes it for
+        // the principal variation: it gets the best line last.
+        const int j = uci_mode.load(std::memory_order_relaxed) ? k : ranked - 1 - k;
+        report_root_line(j + 1, scores[j], list[j]);
+      }
       if (ranked > 0) shown = list[0];
     }
     if (std::fabs(std::trunc(iteration_score)) > MATE_THRESHOLD || stop_requested() ||
