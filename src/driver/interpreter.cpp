@@ -9,6 +9,7 @@
 
 #include "board/keys.h"
 #include "book/minimax.h"
+#include "driver/analysis_commands.h"
 #include "driver/bench.h"
 #include "driver/clock.h"
 #include "driver/console.h"
@@ -39,6 +40,7 @@ void print_features() {
   std::printf("feature myname=\"Velto %s by Tavelor %s\"\n", VELTO_VERSION, VELTO_BUILD);
   print_line("feature variants=\"normal\"");
   print_line("feature name=1");
+  print_analysis_features();
   print_line("feature done=1\n");
 }
 
@@ -338,6 +340,12 @@ void interpret_words(char** words) {
       return;
     } else if (is(word, "sd")) {
       sd_command(args);
+      return;
+    } else if (is(word, "option")) {
+      option_command(args);
+      return;
+    } else if (is(word, "exclude") || is(word, "include")) {
+      exclude_command(args, is(word, "exclude"));
       return;
     } else if (is(word, "accepted") || is(word, "rejected")) {
       if (*args != nullptr) ++w;  // the feature name
