@@ -16,7 +16,9 @@ out of the book after which Velto has book moves (book_walk's "any").  --traps a
 of the opening lines against stockfish, N times each (default 1; stockfish on
 several threads and Velto on a clock vary from game to game).  Results go to OUT_DIR (walk.txt,
 judged.txt, summary.txt).  Stockfish is an optional tool here, never a CI
-dependency; only its evaluations are used.
+dependency; only its evaluations are used.  On several threads stockfish's
+scores vary from run to run (by 0.2 pawn or so at depth 16); --threads 1 gives
+repeatable figures.
 """
 import argparse
 import os
@@ -192,7 +194,7 @@ def main():
                     f"stockfish {score:+.2f}, best {best} {best_score:+.2f}\n")
     worst = judged[0] if judged else None
     summary = [
-        f"book {args.book}, tree {args.tree}, stockfish depth {args.depth}"
+        f"book {args.book}, tree {args.tree}, stockfish depth {args.depth}, {args.threads} threads"
         + (", opponent: any move into a book position" if args.any_reply else ", opponent: book moves"),
         f"Velto-to-move book positions judged: {positions}; left to the search: {searched}",
         f"moves Velto may choose there: {len(judged)}",
