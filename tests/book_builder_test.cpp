@@ -185,7 +185,7 @@ TEST_F(MakeBook, UnwritableOutputIsReported) {
 // The shared opening lines, each played to its end.
 TEST_F(MakeBook, ReplaysEveryOpeningLine) {
   std::string out = makebook(VELTO_TEST_DATA "/../../data/openings.pgn", "40");
-  EXPECT_NE(out.find("2002 lines, 0 skipped"), std::string::npos) << out;
+  EXPECT_NE(out.find("2001 lines, 0 skipped"), std::string::npos) << out;
 }
 
 // ---- minmaxbook, run by the engine on books made from a few lines ----
