@@ -119,9 +119,10 @@ def margin_ms(remaining):
     return 100 + min(max(remaining / 10, 0), 1000)
 
 
-# Kept for the last move of a period by the moves before it (ms); 0 for
-# builds before that reserve.
+# Kept for the last move of a period by the moves before it (ms), and the
+# most fair shares a hard stop takes.
 LAST_MOVE_RESERVE = 250
+HARD_SHARES = 3
 
 
 def hard_stop_ms(remaining, to_go, increment):
@@ -134,7 +135,7 @@ def hard_stop_ms(remaining, to_go, increment):
     moves = to_go if to_go > 0 else 30
     most = usable if moves == 1 else usable / 2
     share = min(max(usable / moves + max(increment, 0), min(1, most)), most)
-    return min(usable, 4 * share, share + (usable - share) / 2)
+    return min(usable, HARD_SHARES * share, share + (usable - share) / 2)
 
 
 def clock_moves(lines):
@@ -549,10 +550,7 @@ def main():
     ap.add_argument("--control", default="")
     ap.add_argument("--ponder", default="0")
     ap.add_argument("--polyglot")
-    ap.add_argument("--last-move-reserve", type=int, default=LAST_MOVE_RESERVE,
-                    help="ms the rule keeps for the last move of a period (0 for older builds)")
     a = ap.parse_args()
-    globals()["LAST_MOVE_RESERVE"] = a.last_move_reserve
     try:
         lines = read_log(a.debug)
     except OSError as error:
