@@ -241,6 +241,27 @@ TEST_F(ClockTest, XBoardPeriodFollowsTheGuiClock) {
   }
 }
 
+// After a start with Black to move, XBoard counts White's first move as its
+// move 2, so White's period ends at its own move 39; Black's at its 40th.
+TEST_F(ClockTest, PeriodsCountFromTheStartPositionsSide) {
+  for (const int side : {1, -1}) {
+    run(level_command, {"40", "1", "0"});
+    gui_black_began = true;
+    position.side = side;
+    const int last = side == 1 ? 39 : 40;
+    for (int move = 1; move <= last; ++move) {
+      run(time_command, {"3000"});
+      clock_side = 0;
+      update_clocks();
+    }
+    const MoveBudget gui = gui_move_budget(30000000, 1, 0);
+    const int64_t hard = gui.hard - stop_lead(gui.hard);
+    EXPECT_NEAR(static_cast<double>(time_target.load()), static_cast<double>(std::min(gui.target, hard)), 2000.0)
+        << side;
+  }
+  gui_black_began = false;
+}
+
 // Where the engine's own clock pictures the GUI's and its budget fits, the
 // design's budget stays; where the clocks disagree or an increment comes,
 // the GUI's clock decides.

@@ -139,18 +139,28 @@ def hard_stop_ms(remaining, to_go, increment):
 
 
 def clock_moves(lines):
-    """Per game: (move number, clock before the move ms, used ms, otim ms) of
-    each of Velto's moves, numbered by the time lines the GUI sent it."""
+    """Per game: (move number, clock before the move ms, used ms) of each of
+    Velto's moves, numbered as the GUI counts them for its periods: by the
+    time lines the GUI sent, one more for White when the start position had
+    Black to move (XBoard numbers full moves from it)."""
     games, game = [], None
     clock = asked = None
+    black_began = False
     for ms, way, engine, text in lines:
         if ms is None:
-            if re.match(r"^New game \(\d+\)", text):
+            m = re.match(r"^New game \(\d+\): .* \(([wb])\)", text)
+            if m:
                 game = []
                 games.append(game)
-                number = 0
+                number = 1 if black_began and m.group(1) == "w" else 0
             continue
-        if engine != "first" or game is None:
+        if engine != "first":
+            continue
+        if way == ">" and text.startswith("setboard "):
+            black_began = len(text.split()) > 2 and text.split()[2] == "b"
+        elif way == ">" and text == "new":
+            black_began = False
+        if game is None:
             continue
         if way == ">":
             if text.startswith("time "):
@@ -195,7 +205,8 @@ def clock_report(lines, control):
             shares = []
             for number, clock, used in moves:
                 if number % per_period == 0:
-                    start = [c for n, c, u in moves if n == number - per_period + 1]
+                    # The first period after a start with Black to move is one move shorter for White.
+                    start = [c for n, c, u in moves if n == max(number - per_period + 1, moves[0][0])]
                     if start:
                         # The period's time: what the clock showed at its first move.
                         shares.append(100.0 * (start[0] - (clock - used)) / start[0])

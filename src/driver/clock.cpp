@@ -28,6 +28,7 @@ int64_t gui_time_stamp = 0;
 int64_t level_increment = 0;
 int64_t gui_period_moves = 40;
 int32_t gui_moves_seen = 0;
+bool gui_black_began = false;
 int64_t move_deadline = 0;
 
 namespace {
@@ -76,7 +77,9 @@ int64_t clamp_clock(int64_t t) { return std::clamp(t, -CLOCK_CEILING, CLOCK_CEIL
 // game has none.
 int gui_moves_to_go() {
   if (gui_period_moves <= 0) return 0;
-  const int64_t played = std::max(gui_moves_seen, 1) - 1;
+  int64_t played = std::max(gui_moves_seen, 1) - 1;
+  // White's moves after a start with Black to move: its first was move 2.
+  if (gui_black_began && clock_side == 1) ++played;
   return static_cast<int>(gui_period_moves - played % gui_period_moves);
 }
 
@@ -183,6 +186,7 @@ void reset_clocks() {
 void forget_gui_clock() {
   gui_time_known = false;
   gui_moves_seen = 0;
+  gui_black_began = false;
 }
 
 void update_clocks() { update_clocks_from(now_us()); }

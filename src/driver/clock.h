@@ -31,6 +31,10 @@ extern int64_t gui_period_moves;
 // before each of the engine's moves, so this is the number of the move the
 // engine is about to make in the GUI's count.
 extern int32_t gui_moves_seen;
+// The game's start position (setboard) had Black to move.  XBoard numbers
+// moves from it in full moves, so White's first move is its move 2 and
+// White's periods end one move of its own earlier.
+extern bool gui_black_began;
 
 // now_us by which the running search must end so that the engine's move
 // reaches the GUI in time; 0 when no clock of the GUI bounds it.

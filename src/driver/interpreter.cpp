@@ -75,6 +75,7 @@ void setboard_command(char** args) {
   }
   fen[length] = 0;
   set_fen(fen);
+  gui_black_began = position.side == -1;
   reset_clocks();
 }
 
