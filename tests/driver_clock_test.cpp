@@ -164,19 +164,19 @@ TEST(GuiMoveBudget, Edges) {
     int64_t increment;
     int64_t target, hard;  // target -1: only the invariants
   } cases[] = {
-      {"first of 40, 1 min", 60 * S, 40, 0, 58650000 / 40, 4 * (58650000 / 40)},
+      {"first of 40, 1 min", 60 * S, 40, 0, 58650000 / 40 * 7 / 10, 3 * (58650000 / 40)},
       {"last move of a period", 60 * S, 1, 0, 58900000, 58900000},
-      {"second to last", 5 * S, 2, 0, 2075000, 3112500},
-      {"second to last, 1 s", 1 * S, 2, 0, 275000, 412500},
-      {"second to last, 0.5 s", 500000, 2, 0, 50000, 75000},
-      {"sudden death", 60 * S, 0, 0, 58900000 / 30, 4 * (58900000 / 30)},
-      {"no control, negative count", 60 * S, -3, 0, 58900000 / 30, 4 * (58900000 / 30)},
-      {"increment", 60 * S, 0, 1 * S, 58900000 / 30 + S, 4 * (58900000 / 30 + S)},
-      {"increment larger than the clock", 1 * S, 0, 5 * S, 400000, 600000},
+      {"second to last", 5 * S, 2, 0, 2075000 * 7 / 10, 3112500},
+      {"second to last, 1 s", 1 * S, 2, 0, 275000 * 7 / 10, 412500},
+      {"second to last, 0.5 s", 500000, 2, 0, 50000 * 7 / 10, 75000},
+      {"sudden death", 60 * S, 0, 0, 58900000 / 30 * 7 / 10, 3 * (58900000 / 30)},
+      {"no control, negative count", 60 * S, -3, 0, 58900000 / 30 * 7 / 10, 3 * (58900000 / 30)},
+      {"increment", 60 * S, 0, 1 * S, (58900000 / 30 + S) * 7 / 10, 3 * (58900000 / 30 + S)},
+      {"increment larger than the clock", 1 * S, 0, 5 * S, 400000 * 7 / 10, 600000},
       {"increment, last move", 1 * S, 1, 5 * S, 800000, 800000},
-      {"negative increment", 60 * S, 0, -5 * S, 58900000 / 30, 4 * (58900000 / 30)},
+      {"negative increment", 60 * S, 0, -5 * S, 58900000 / 30 * 7 / 10, 3 * (58900000 / 30)},
       {"tiny: 150 ms", 150000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
-      {"tiny: 150 ms, sudden death", 150000, 0, 0, 35000 / 30, 4 * (35000 / 30)},
+      {"tiny: 150 ms, sudden death", 150000, 0, 0, MIN_MOVE_TIME, 3 * (35000 / 30)},
       {"tiny: 100 ms", 100000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
       {"tiny: 120 ms", 120000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
       {"tiny: 1 ms", 1000, 1, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
@@ -184,8 +184,8 @@ TEST(GuiMoveBudget, Edges) {
       {"negative", -5 * S, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
       {"huge clock", 10000000000000, 40, 0, -1, -1},
       {"huge clock, last move", 10000000000000, 1, 0, 10000000000000 - 1100000, 10000000000000 - 1100000},
-      {"huge increment", 10 * S, 0, 1000000000000, 4450000, 6675000},
-      {"many moves to go", 60 * S, 1000000, 0, MIN_MOVE_TIME, 4 * MIN_MOVE_TIME},
+      {"huge increment", 10 * S, 0, 1000000000000, 4450000 * 7 / 10, 6675000},
+      {"many moves to go", 60 * S, 1000000, 0, MIN_MOVE_TIME, 3 * MIN_MOVE_TIME},
   };
   for (const Case& c : cases) {
     const MoveBudget b = gui_move_budget(c.remaining, c.moves_to_go, c.increment);
@@ -194,7 +194,8 @@ TEST(GuiMoveBudget, Edges) {
       EXPECT_EQ(b.hard, c.hard) << c.name;
     }
     EXPECT_GE(b.target, MIN_MOVE_TIME) << c.name;
-    EXPECT_LE(b.target, b.hard) << c.name;
+    EXPECT_LE(b.target, b.share) << c.name;
+    EXPECT_LE(b.share, b.hard) << c.name;
     // The safety margin stays on the clock whenever there is more than it.
     if (c.remaining - gui_margin(c.remaining) >= MIN_MOVE_TIME) {
       EXPECT_LE(b.hard, c.remaining - gui_margin(c.remaining)) << c.name;
@@ -238,6 +239,27 @@ TEST_F(ClockTest, XBoardPeriodFollowsTheGuiClock) {
       clock += 60000000;
     }
   }
+}
+
+// After a start with Black to move, XBoard counts White's first move as its
+// move 2, so White's period ends at its own move 39; Black's at its 40th.
+TEST_F(ClockTest, PeriodsCountFromTheStartPositionsSide) {
+  for (const int side : {1, -1}) {
+    run(level_command, {"40", "1", "0"});
+    gui_black_began = true;
+    position.side = side;
+    const int last = side == 1 ? 39 : 40;
+    for (int move = 1; move <= last; ++move) {
+      run(time_command, {"3000"});
+      clock_side = 0;
+      update_clocks();
+    }
+    const MoveBudget gui = gui_move_budget(30000000, 1, 0);
+    const int64_t hard = gui.hard - stop_lead(gui.hard);
+    EXPECT_NEAR(static_cast<double>(time_target.load()), static_cast<double>(std::min(gui.target, hard)), 2000.0)
+        << side;
+  }
+  gui_black_began = false;
 }
 
 // Where the engine's own clock pictures the GUI's and its budget fits, the

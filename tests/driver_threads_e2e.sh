@@ -113,6 +113,10 @@ timed_move "last move of a period" 1500 2950 "level 1 1 0" "time 300" "otim 300"
 # 40 moves in 1 min, 30 moves to go with 39 s left: about 1.3 s, not the
 # quarter second of a twentieth of the clock shrunk by the low-time rule.
 timed_move "40/1, 30 to go" 900 5000 "level 40 1 0" time\ 3900{,,,,,,,,,} "otim 3900"
+# From a position with Black to move, White's first move is the GUI's move
+# 2: with two moves a period it is the last one, which may use most of the clock.
+timed_move "Black began, White's last move of a period" 1500 2950 "level 2 1 0" \
+    "setboard rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1" force e7e5 "time 300" "otim 300"
 # Sudden death with half a second left: a thirtieth of what is left.
 timed_move "sudden death, tiny clock" 0 300 "level 0 1 0" "time 50" "otim 50"
 # An increment larger than the clock: half of what is left at most.

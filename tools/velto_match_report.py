@@ -119,9 +119,10 @@ def margin_ms(remaining):
     return 100 + min(max(remaining / 10, 0), 1000)
 
 
-# Kept for the last move of a period by the moves before it (ms); 0 for
-# builds before that reserve.
+# Kept for the last move of a period by the moves before it (ms), and the
+# most fair shares a hard stop takes.
 LAST_MOVE_RESERVE = 250
+HARD_SHARES = 3
 
 
 def hard_stop_ms(remaining, to_go, increment):
@@ -134,22 +135,32 @@ def hard_stop_ms(remaining, to_go, increment):
     moves = to_go if to_go > 0 else 30
     most = usable if moves == 1 else usable / 2
     share = min(max(usable / moves + max(increment, 0), min(1, most)), most)
-    return min(usable, 4 * share, share + (usable - share) / 2)
+    return min(usable, HARD_SHARES * share, share + (usable - share) / 2)
 
 
 def clock_moves(lines):
-    """Per game: (move number, clock before the move ms, used ms, otim ms) of
-    each of Velto's moves, numbered by the time lines the GUI sent it."""
+    """Per game: (move number, clock before the move ms, used ms) of each of
+    Velto's moves, numbered as the GUI counts them for its periods: by the
+    time lines the GUI sent, one more for White when the start position had
+    Black to move (XBoard numbers full moves from it)."""
     games, game = [], None
     clock = asked = None
+    black_began = False
     for ms, way, engine, text in lines:
         if ms is None:
-            if re.match(r"^New game \(\d+\)", text):
+            m = re.match(r"^New game \(\d+\): .* \(([wb])\)", text)
+            if m:
                 game = []
                 games.append(game)
-                number = 0
+                number = 1 if black_began and m.group(1) == "w" else 0
             continue
-        if engine != "first" or game is None:
+        if engine != "first":
+            continue
+        if way == ">" and text.startswith("setboard "):
+            black_began = len(text.split()) > 2 and text.split()[2] == "b"
+        elif way == ">" and text == "new":
+            black_began = False
+        if game is None:
             continue
         if way == ">":
             if text.startswith("time "):
@@ -194,7 +205,8 @@ def clock_report(lines, control):
             shares = []
             for number, clock, used in moves:
                 if number % per_period == 0:
-                    start = [c for n, c, u in moves if n == number - per_period + 1]
+                    # The first period after a start with Black to move is one move shorter for White.
+                    start = [c for n, c, u in moves if n == max(number - per_period + 1, moves[0][0])]
                     if start:
                         # The period's time: what the clock showed at its first move.
                         shares.append(100.0 * (start[0] - (clock - used)) / start[0])
@@ -549,10 +561,7 @@ def main():
     ap.add_argument("--control", default="")
     ap.add_argument("--ponder", default="0")
     ap.add_argument("--polyglot")
-    ap.add_argument("--last-move-reserve", type=int, default=LAST_MOVE_RESERVE,
-                    help="ms the rule keeps for the last move of a period (0 for older builds)")
     a = ap.parse_args()
-    globals()["LAST_MOVE_RESERVE"] = a.last_move_reserve
     try:
         lines = read_log(a.debug)
     except OSError as error:

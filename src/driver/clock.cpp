@@ -28,6 +28,7 @@ int64_t gui_time_stamp = 0;
 int64_t level_increment = 0;
 int64_t gui_period_moves = 40;
 int32_t gui_moves_seen = 0;
+bool gui_black_began = false;
 int64_t move_deadline = 0;
 
 namespace {
@@ -35,7 +36,12 @@ namespace {
 // Keeps command arguments far from the 64-bit limits of the products below.
 constexpr int64_t ARGUMENT_LIMIT = 1000000000;
 // The hard stop never takes more than this many fair shares.
-constexpr int64_t HARD_SHARES = 4;
+constexpr int64_t HARD_SHARES = 3;
+// The search runs past its planned time to finish the root move it is on,
+// and on to the hard stop while its score falls: at 40 moves in a minute,
+// moves took 1.6 times their plan on average.  Planning seven tenths of the
+// share spends about the share.
+constexpr int64_t PLAN_TENTHS = 7;
 // The engine's own clock still pictures the GUI's when it is this close.
 constexpr int64_t AGREEMENT_SLACK = 1000000;
 // What a move takes beyond the search's stop, at least: the search's
@@ -71,7 +77,9 @@ int64_t clamp_clock(int64_t t) { return std::clamp(t, -CLOCK_CEILING, CLOCK_CEIL
 // game has none.
 int gui_moves_to_go() {
   if (gui_period_moves <= 0) return 0;
-  const int64_t played = std::max(gui_moves_seen, 1) - 1;
+  int64_t played = std::max(gui_moves_seen, 1) - 1;
+  // White's moves after a start with Black to move: its first was move 2.
+  if (gui_black_began && clock_side == 1) ++played;
   return static_cast<int>(gui_period_moves - played % gui_period_moves);
 }
 
@@ -88,8 +96,8 @@ void set_search_limits(int64_t target, int64_t hard, int64_t grace) {
 // search_base.  The design's budget (in time_target, time_max and
 // time_grace already) is kept where its clock pictures the GUI's (a period
 // of moves, no increment, the same moves and about the same time left) and
-// its planned and hard stops fit inside the GUI's share; otherwise the
-// GUI's clock decides.
+// its planned and hard stops fit inside the GUI's fair share and hard
+// stop; otherwise the GUI's clock decides.
 void settle_budget(bool design_agrees, int moves_to_go, int64_t increment, int64_t search_base) {
   move_deadline = 0;
   // Force and analysis run no player's clock.
@@ -114,11 +122,12 @@ void settle_budget(bool design_agrees, int moves_to_go, int64_t increment, int64
     // opponent's time.
     const MoveBudget gui = gui_move_budget(gui_remaining(now), moves_to_go, increment);
     const int64_t gui_target = spent + gui.target;
+    const int64_t gui_share = spent + gui.share;
     const int64_t gui_hard = spent + gui.hard - stop_lead(gui.hard);
     const int64_t grace = time_grace.load();
     const int64_t planned = static_cast<int64_t>(std::min<uint64_t>(time_target.load(), CLOCK_CEILING)) + grace;
     const int64_t most = static_cast<int64_t>(std::min<uint64_t>(time_max.load(), CLOCK_CEILING)) + grace;
-    const bool fits = design_agrees && increment <= 0 && moves_to_go > 0 && planned <= gui_target &&
+    const bool fits = design_agrees && increment <= 0 && moves_to_go > 0 && planned <= gui_share &&
                       most <= gui_hard;
     if (fits) {
       hard = most;
@@ -153,7 +162,7 @@ MoveBudget gui_move_budget(int64_t remaining, int moves_to_go, int64_t increment
   const int64_t keep = moves_to_go > 1 ? LAST_MOVE_RESERVE : 0;
   const int64_t usable = remaining - gui_margin(remaining) - keep;
   // Too little to spare for even the quickest search: move at once.
-  if (usable < MOVE_RESPONSE + MIN_MOVE_TIME) return {MIN_MOVE_TIME, MIN_MOVE_TIME};
+  if (usable < MOVE_RESPONSE + MIN_MOVE_TIME) return {MIN_MOVE_TIME, MIN_MOVE_TIME, MIN_MOVE_TIME};
   const int64_t moves = moves_to_go > 0 ? moves_to_go : SUDDEN_DEATH_MOVES;
   // With more moves to come, however large the increment, one move takes
   // at most half of what is left: the clock keeps a cushion.
@@ -161,7 +170,9 @@ MoveBudget gui_move_budget(int64_t remaining, int moves_to_go, int64_t increment
   const int64_t share = std::clamp<int64_t>(usable / moves + std::max<int64_t>(increment, 0),
                                             std::min(MIN_MOVE_TIME, most), most);
   const int64_t hard = std::min({usable, HARD_SHARES * share, share + (usable - share) / 2});
-  return {share, hard};
+  // The last move before a control plans all it may use.
+  const int64_t plan = moves == 1 ? share : std::max(MIN_MOVE_TIME, share * PLAN_TENTHS / 10);
+  return {share, plan, hard};
 }
 
 void reset_clocks() {
@@ -175,6 +186,7 @@ void reset_clocks() {
 void forget_gui_clock() {
   gui_time_known = false;
   gui_moves_seen = 0;
+  gui_black_began = false;
 }
 
 void update_clocks() { update_clocks_from(now_us()); }

@@ -31,6 +31,10 @@ extern int64_t gui_period_moves;
 // before each of the engine's moves, so this is the number of the move the
 // engine is about to make in the GUI's count.
 extern int32_t gui_moves_seen;
+// The game's start position (setboard) had Black to move.  XBoard numbers
+// moves from it in full moves, so White's first move is its move 2 and
+// White's periods end one move of its own earlier.
+extern bool gui_black_began;
 
 // now_us by which the running search must end so that the engine's move
 // reaches the GUI in time; 0 when no clock of the GUI bounds it.
@@ -55,7 +59,8 @@ constexpr int64_t NO_MOVE_TIME = -1;
 // The budget one move gets from the GUI's clock.  Both times count from the
 // moment the engine is on move, in microseconds.
 struct MoveBudget {
-  int64_t target;  // planned: the fair share
+  int64_t share;   // the fair share
+  int64_t target;  // planned: seven tenths of the share, all of it for the last move
   int64_t hard;    // the move must be on the GUI's clock by then
 };
 
@@ -66,9 +71,10 @@ int64_t gui_margin(int64_t remaining);
 // less: no control comes, SUDDEN_DEATH_MOVES are assumed), plus the
 // increment; never more than what is left, nor more than half of it while
 // more moves are to come.  Before a control, a quarter second more stays
-// for the last move of the period.  The hard stop lies at four
-// shares at most and takes at most half of what the share leaves for the
-// later moves.
+// for the last move of the period.  The plan is seven tenths of the share
+// (the search overruns its plan), all of it for the last move before a
+// control.  The hard stop lies at three shares at most and takes at most
+// half of what the share leaves for the later moves.
 MoveBudget gui_move_budget(int64_t remaining, int moves_to_go, int64_t increment);
 // The search's own stop lies this much before the hard stop, so that the
 // move is printed and read by the GUI by then.  A hard stop too close for

@@ -77,6 +77,7 @@ void setboard_command(char** args) {
   }
   fen[length] = 0;
   const bool refused = set_fen(fen) != 0;
+  gui_black_began = position.side == -1;
   reset_clocks();
   // A refused text leaves the starting position; a position whose side not
   // to move stands in check is kept, but the engine will not play in it.
