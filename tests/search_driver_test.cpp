@@ -1,5 +1,6 @@
 // The search leaves the game position as it found it, stops when told to,
 // and follows its draw and time rules.
+// Labels: threads
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -4,6 +4,7 @@
 // A change that is meant to alter the search updates the stored file in the
 // same commit:
 //   VELTO_UPDATE_SIGNATURE=1 build/search_signature_test
+// Labels: threads
 #include <gtest/gtest.h>
 
 #include <cstdio>

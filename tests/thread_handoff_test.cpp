@@ -3,6 +3,7 @@
 // on the game position like the real one (so ThreadSanitizer sees any
 // change of the position under a running search), and then the commands
 // and the ponder hand-off with the real search.
+// Labels: threads
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>

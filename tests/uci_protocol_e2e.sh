@@ -1,4 +1,5 @@
 #!/bin/bash
+# Labels: threads
 # UCI transcripts: the binary is driven as a UCI GUI drives it, with pauses
 # between the lines where a search must be running, and its answers are
 # checked for content, order and timing.
