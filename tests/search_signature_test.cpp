@@ -35,10 +35,7 @@ std::string compute_signature() {
   enter_private_directory();
   init_keys();
   build_eval_tables();
-  allocate_table(main_table, 33554432u);
-  allocate_table(pawn_table, 8388608u);
-  allocate_table(piece_tables[0], 8388608u);
-  allocate_table(piece_tables[1], 8388608u);
+  allocate_tables(33554432u, 8388608u, 8388608u);
   book_disabled = true;
   post_enabled.store(false);
   time_target.store(0);

@@ -111,33 +111,45 @@ void nobook_command() {
   print_line("\nnot using opening book\n");
 }
 
-void hash_command(char** args, int which) {
-  static const char* const USAGE[] = {"\nusage: hash <hashsize in MByte>\n",
-                                      "\nusage: hashp <hashsize in MByte>\n",
-                                      "\nusage: hasha <hashsize in MByte>\n"};
+namespace {
+
+// A size accepted in MiB, or the usage line; the search is stopped only for
+// an accepted size.
+bool table_size_argument(char** args, const char* usage, uint32_t& bytes) {
+  if (read_table_size(args[0], bytes)) {
+    release_position();
+    return true;
+  }
+  print_line(usage);
+  return false;
+}
+
+void report_table(const char* what, const HashTable& table, const char* each) {
+  std::printf("\n%s set to %d MBytes, %d k Entrys%s\n\n", what, static_cast<int>(table.byte_size >> 20),
+              static_cast<int>(table.entry_count >> 10), each);
+}
+
+}  // namespace
+
+void main_table_size_command(char** args) {
   uint32_t bytes = 0;
-  if (!read_table_size(args[0], bytes)) {
-    print_line(USAGE[which]);
-    return;
-  }
-  release_position();
-  if (which == 0) {
-    allocate_table(main_table, bytes);
-    std::printf("\nmain hashtable set to %d MBytes, %d k Entrys\n\n",
-                static_cast<int>(main_table.byte_size >> 20),
-                static_cast<int>(main_table.entry_count >> 10));
-  } else if (which == 1) {
-    allocate_table(pawn_table, bytes);
-    std::printf("\npawn hashtable set to %d MBytes, %d k Entrys\n\n",
-                static_cast<int>(pawn_table.byte_size >> 20),
-                static_cast<int>(pawn_table.entry_count >> 10));
-  } else {
-    allocate_table(piece_tables[0], bytes);
-    allocate_table(piece_tables[1], bytes);
-    std::printf("\npiece hashtables set to %d MBytes, %d k Entrys each\n\n",
-                static_cast<int>(piece_tables[0].byte_size >> 20),
-                static_cast<int>(piece_tables[0].entry_count >> 10));
-  }
+  if (!table_size_argument(args, "\nusage: hash <hashsize in MByte>\n", bytes)) return;
+  allocate_table(main_table, bytes);
+  report_table("main hashtable", main_table, "");
+}
+
+void pawn_cache_size_command(char** args) {
+  uint32_t bytes = 0;
+  if (!table_size_argument(args, "\nusage: hashp <hashsize in MByte>\n", bytes)) return;
+  allocate_table(pawn_table, bytes);
+  report_table("pawn hashtable", pawn_table, "");
+}
+
+void piece_cache_size_command(char** args) {
+  uint32_t bytes = 0;
+  if (!table_size_argument(args, "\nusage: hasha <hashsize in MByte>\n", bytes)) return;
+  allocate_piece_tables(bytes);
+  report_table("piece hashtables", piece_tables[0], " each");
 }
 
 void auto_command() {

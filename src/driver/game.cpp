@@ -114,10 +114,9 @@ void play_game_move(const Move& move) {
 bool table_reply(Move& out, const Move* first, const Move* end) {
   const HashEntry* entry = probe_entry(position);
   if (entry == nullptr) return false;
-  int from = entry->from & 127, to = entry->to & 127, kind = entry->flags & 15;
-  if (from == 0 && to == 0) return false;
+  if (!entry_has_move(*entry)) return false;
   for (const Move* m = first; m < end; ++m) {
-    if (m->from == from && m->to == to && m->kind == kind) {
+    if (entry_move_is(*entry, *m)) {
       if (!is_legal(*m)) return false;
       out = *m;
       return true;
@@ -262,10 +261,7 @@ void engine_main(int argc, char** argv) {
   print_banner();
   build_eval_tables();
   init_keys();
-  allocate_table(main_table, MAIN_TABLE_MIB << 20);
-  allocate_table(pawn_table, PAWN_TABLE_MIB << 20);
-  allocate_table(piece_tables[0], PIECE_TABLE_MIB << 20);
-  allocate_table(piece_tables[1], PIECE_TABLE_MIB << 20);
+  allocate_tables(MAIN_TABLE_MIB << 20, PAWN_TABLE_MIB << 20, PIECE_TABLE_MIB << 20);
   new_game();
   // The first clock update charges only the time since start-up.
   clock_stamp = static_cast<double>(now_us());

@@ -321,9 +321,9 @@ void write_line(const Move& first_move, char* buffer, bool coordinates) {
     const HashEntry* e = probe_entry(pos);
     if (e == nullptr) break;
     m = Move{};
-    m.from = e->from & 127;
-    m.to = e->to & 127;
-    m.kind = static_cast<uint8_t>(e->flags & 15);
+    m.from = entry_from(*e);
+    m.to = entry_to(*e);
+    m.kind = static_cast<uint8_t>(entry_kind(*e));
   }
 
   // Drop the space after the last move; an empty line has no text at all.

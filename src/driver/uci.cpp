@@ -340,8 +340,7 @@ void setoption_command(const Words& w) {
     } else if (same_word(name, "PawnHash")) {
       allocate_table(pawn_table, bytes);
     } else {
-      allocate_table(piece_tables[0], bytes);
-      allocate_table(piece_tables[1], bytes);
+      allocate_piece_tables(bytes);
     }
   } else if (same_word(name, "Ponder")) {
     if (read_check(value, on)) ponder_enabled = on;
