@@ -17,9 +17,7 @@ class History : public BoardTest {};
 std::vector<Move> legal_moves() {
   std::vector<Move> legal;
   for (const Move& m : moves_of(position)) {
-    make_move(position, m);
-    if (!king_attacked(position, position.side)) legal.push_back(m);
-    unmake_move(position);
+    if (is_legal_move(position, m)) legal.push_back(m);
   }
   return legal;
 }

@@ -32,10 +32,10 @@
 #include "driver/game.h"
 #include "driver/notation.h"
 #include "driver/output.h"
+#include "engine_setup.h"
 #include "eval/eval_tables.h"
 #include "search/attack.h"
 #include "search/hash_table.h"
-#include "engine_setup.h"
 
 namespace {
 
@@ -183,9 +183,7 @@ struct Game {
     Move* end = generate_moves(position, list);
     if (king_attacked(position, -position.side)) return out;  // nobody takes a king
     for (Move* m = list; m < end; ++m) {
-      make_move(position, *m);
-      if (!king_attacked(position, position.side)) out.push_back(*m);
-      unmake_move(position);
+      if (is_legal_move(position, *m)) out.push_back(*m);
     }
     return out;
   }
@@ -196,11 +194,7 @@ struct Game {
     Move* end = generate_moves(position, list);
     if (parse_move(text.c_str(), &out, list, end) != 1) return false;
     if (out.piece * position.side <= 0) return false;
-    make_move(position, out);
-    const bool legal = !king_attacked(position, position.side) &&
-                       position.undo_top->captured != -position.side * KING;
-    unmake_move(position);
-    return legal;
+    return is_playable_move(position, out);
   }
   void play(const Move& m) {
     make_move(position, m);
@@ -211,16 +205,7 @@ struct Game {
   }
 };
 
-std::string coordinates(const Move& m) {
-  std::string s;
-  s += static_cast<char>('a' + (m.from & 15));
-  s += static_cast<char>('1' + (m.from >> 4));
-  s += static_cast<char>('a' + (m.to & 15));
-  s += static_cast<char>('1' + (m.to >> 4));
-  const char promo[] = {0, 'q', 'n', 'b', 0, 0, 0, 0, 0, 0, 0, 'r'};
-  if (m.kind < sizeof promo && promo[m.kind]) s += promo[m.kind];
-  return s;
-}
+std::string coordinates(const Move& m) { return move_to_coordinates(m); }
 
 class ProtocolAbuse : public TempDirTest {
  protected:

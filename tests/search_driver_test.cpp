@@ -21,10 +21,7 @@ namespace {
 bool is_legal_root_move(const Move& m) {
   for (Move* r = root_moves; r != root_moves_end; ++r) {
     if (r->from != m.from || r->to != m.to || r->kind != m.kind) continue;
-    make_move(position, *r);
-    const bool legal = !king_attacked(position, position.side);
-    unmake_move(position);
-    return legal;
+    return is_legal_move(position, *r);
   }
   return false;
 }

@@ -23,11 +23,11 @@
 #include "driver/interpreter.h"
 #include "driver/notation.h"
 #include "driver/search_thread.h"
+#include "engine_setup.h"
 #include "eval/eval_tables.h"
 #include "search/attack.h"
 #include "search/hash_table.h"
 #include "search/search.h"
-#include "engine_setup.h"
 
 namespace {
 
@@ -311,14 +311,7 @@ class ThreadPonder : public ThreadHandoff {
     EXPECT_TRUE(pondering);
     return std::string(move_to_text(predicted_move));
   }
-  static std::string coordinates(const Move& m) {
-    std::string text;
-    text += static_cast<char>('a' + (m.from & 15));
-    text += static_cast<char>('1' + (m.from >> 4));
-    text += static_cast<char>('a' + (m.to & 15));
-    text += static_cast<char>('1' + (m.to >> 4));
-    return text;
-  }
+  static std::string coordinates(const Move& m) { return move_to_coordinates(m); }
 };
 
 // Reacts as the loop does until the engine has played the move it owes.

@@ -91,14 +91,6 @@ void process_line() {
   line_buffer[0] = 0;
 }
 
-// A move is legal when the mover's king is not attacked after it.
-bool is_legal(const Move& move) {
-  make_move(position, move);
-  bool legal = !king_attacked(position, position.side);
-  unmake_move(position);
-  return legal;
-}
-
 // Makes a move of the engine on the game position.
 void play_game_move(const Move& move) {
   make_move(position, move);
@@ -117,7 +109,7 @@ bool table_reply(Move& out, const Move* first, const Move* end) {
   if (!entry_has_move(*entry)) return false;
   for (const Move* m = first; m < end; ++m) {
     if (entry_move_is(*entry, *m)) {
-      if (!is_legal(*m)) return false;
+      if (!is_legal_move(position, *m)) return false;
       out = *m;
       return true;
     }
@@ -158,7 +150,7 @@ bool first_legal_root_move(Move& out) {
   // search answers it with no move, and taking the king is none either.
   if (king_attacked(position, -position.side)) return false;
   for (const Move* m = root_moves; m < root_moves_end; ++m) {
-    if (m->piece * position.side > 0 && is_legal(*m)) {
+    if (m->piece * position.side > 0 && is_legal_move(position, *m)) {
       out = *m;
       return true;
     }

@@ -235,17 +235,13 @@ void apply_user_move(const char* text) {
   if (engine_mode == MODE_NORMAL && (!search_is_idle() || (search_done && engine_on_move))) return;
   bool was_searching = !search_is_idle();
   stop_and_wait();
-  make_move(position, move);
-  // Taking the king (possible only from a set-up with the other side in
-  // check) is no move: nothing could be searched after it.
-  bool legal = !king_attacked(position, position.side) &&
-               position.undo_top->captured != -position.side * KING;
-  if (!legal) {
-    unmake_move(position);
+  // Taking the king is no move either: nothing could be searched after it.
+  if (!is_playable_move(position, move)) {
     std::printf("\nillegal move: %s\n", text);
     if (was_searching) start_search();
     return;
   }
+  make_move(position, move);
   position.side = -position.side;
   repetition_insert(position);
   compact_history(position);

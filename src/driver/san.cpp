@@ -97,13 +97,6 @@ bool matches(const SanPattern& p, const Move& m) {
   return promotes ? m.kind == p.kind : p.kind < 0;
 }
 
-bool is_legal(const Move& m) {
-  make_move(position, m);
-  bool legal = king_attacked(position, position.side) == 0;
-  unmake_move(position);
-  return legal;
-}
-
 }  // namespace
 
 int parse_san(const char* text, Move* out, const Move* first, const Move* end) {
@@ -112,7 +105,7 @@ int parse_san(const char* text, Move* out, const Move* first, const Move* end) {
   const Move* found = nullptr;
   int count = 0;
   for (const Move* m = first; m < end; ++m) {
-    if (!matches(pattern, *m) || !is_legal(*m)) continue;
+    if (!matches(pattern, *m) || !is_legal_move(position, *m)) continue;
     found = m;
     ++count;
   }

@@ -156,13 +156,7 @@ bool find_move(const std::string& text, Move& out) {
   Move* const end = generate_moves(position, list);
   for (const Move* m = list; m < end; ++m) {
     if (m->piece * position.side <= 0 || !same_word(text, move_to_coordinates(*m))) continue;
-    make_move(position, *m);
-    // Taking the king (possible only from a set-up with the other side in
-    // check) is no move.
-    const bool legal = !king_attacked(position, position.side) &&
-                       position.undo_top->captured != -position.side * KING;
-    unmake_move(position);
-    if (!legal) return false;
+    if (!is_playable_move(position, *m)) return false;
     out = *m;
     return true;
   }

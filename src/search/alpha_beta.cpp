@@ -75,12 +75,8 @@ bool is_checkmate(Position& pos) {
   if (!king_attacked(pos, side)) return false;
   Move list[MAX_MOVES];
   Move* const end = generate_moves(pos, list);
-  for (Move* m = list; m != end; ++m) {
-    make_move(pos, *m);
-    const bool legal = !king_attacked(pos, side);
-    unmake_move(pos);
-    if (legal) return false;
-  }
+  for (Move* m = list; m != end; ++m)
+    if (is_legal_move(pos, *m)) return false;
   return true;
 }
 

@@ -154,10 +154,7 @@ void search_root(int max_depth) {
 
   // A search stopped during its first root move must still yield a move.
   for (int k = 0; k < count; ++k) {
-    make_move(pos, list[k]);
-    const bool legal = !king_attacked(pos, pos.side);
-    unmake_move(pos);
-    if (legal) {
+    if (is_legal_move(pos, list[k])) {
       best_move = list[k];
       break;
     }
