@@ -37,9 +37,10 @@ inline bool only_kings_left(const Position& pos) {
 
 // The first listed move with the entry's from, to and kind, or end.
 inline Move* find_hash_move(Move* list, Move* end, const HashEntry& e) {
-  if (!entry_has_move(e)) return end;
+  const int from = entry_from(e), to = entry_to(e), kind = entry_kind(e);
+  if (from == 0 && to == 0) return end;
   for (Move* m = list; m != end; ++m)
-    if (entry_move_is(e, *m)) return m;
+    if (m->from == from && m->to == to && m->kind == kind) return m;
   return end;
 }
 
@@ -57,7 +58,8 @@ inline bool child_refutes(const Position& pos, const Move& m, int depth, float b
   const int taken = piece_on(pos, m.to);
   const uint64_t key = pos.keys[0] ^ key_table[type + 6][m.from][0] ^ key_table[type + 6][m.to][0] ^
                        key_table[taken + 6][m.to][0];
-  const HashEntry* e = entry_in_bucket(main_bucket(key, -pos.side), main_check(key));
+  const uint32_t check = main_check(key);
+  const HashEntry* e = entry_in_bucket(main_bucket(key, -pos.side), check);
   if (e == nullptr) return false;
   if (e->depth < depth - ONE_PLY && !entry_terminal(*e)) return false;
   const int bound = entry_bound(*e);

@@ -93,7 +93,8 @@ void clear_main_table() {
 
 HashEntry* probe_entry(const Position& pos) {
   if (main_entries() == nullptr) return nullptr;
-  return entry_in_bucket(main_bucket(pos.keys[0], pos.side), main_check(pos.keys[0]));
+  HashEntry* const bucket = main_bucket(pos.keys[0], pos.side);
+  return entry_in_bucket(bucket, main_check(pos.keys[0]));
 }
 
 void store_entry(const Position& pos, int depth, float value, float alpha, float beta,
