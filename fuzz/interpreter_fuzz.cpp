@@ -68,7 +68,7 @@ void reset_engine() {
   engine_mode = MODE_NORMAL;
   engine_on_move = false;
   normal_announced = false;
-  depth_limit = 16384;
+  depth_limit = GAME_DEPTH_LIMIT;
   post_enabled = false;
   ponder_enabled = true;
   book_disabled = false;

@@ -178,7 +178,7 @@ void search_command(char** args) {
       print_line("\nusage: search [plies]\n");
       return;
     }
-    limit = static_cast<int32_t>(plies) * 256;
+    limit = static_cast<int32_t>(plies) * ONE_PLY;
   }
   // A console search has no clock; it runs to its depth.
   time_target = 0;

@@ -25,6 +25,8 @@ namespace {
 
 constexpr int FEN_TEXT_LIMIT = 1023;
 constexpr int MAX_PLIES_SETTING = 1000000;
+// analyze leaves the sd limit of the console searches at 32 plies.
+constexpr int32_t ANALYSIS_DEPTH_LIMIT = 32 * ONE_PLY;
 
 void print_line(const char* text) { std::printf("%s\n", text); }
 
@@ -154,7 +156,7 @@ void analyze_command() {
   time_max = 0;
   time_grace = TIME_GRACE;
   clock_side = 0;
-  depth_limit = 8192;
+  depth_limit = ANALYSIS_DEPTH_LIMIT;
   print_line("\nanalysis mode on \n");
   start_search();
 }
@@ -175,7 +177,7 @@ void sd_command(char** args) {
     print_line("\nusage: sd <plies>\n");
     return;
   }
-  depth_limit = static_cast<int32_t>(plies) * 256;
+  depth_limit = static_cast<int32_t>(plies) * ONE_PLY;
   std::printf("\ndepth set to %d\n\n", static_cast<int>(plies));
 }
 

@@ -44,13 +44,13 @@ void report_line() {
   }
   pv_to_text(best_line, line);
   if (post_enabled) {
-    std::printf("%2d %5.0f %8.0f %12lld %s\n", iteration_depth / 256,
+    std::printf("%2d %5.0f %8.0f %12lld %s\n", iteration_depth / ONE_PLY,
                 signless_zero(static_cast<double>(iteration_score) * 100.0, 1.0),
                 elapsed_since(search_start) / 10000.0,
                 static_cast<long long>(nodes_made + qnodes_made), line);
   }
   if (logging_enabled && log_file != nullptr) {
-    std::fprintf(log_file, "%4.1f %s %8.1f %s\n", iteration_depth / 256.0,
+    std::fprintf(log_file, "%4.1f %s %8.1f %s\n", iteration_depth / static_cast<double>(ONE_PLY),
                  score_text(iteration_score), elapsed_since(search_start) / 1000000.0, line);
   }
 }
@@ -63,12 +63,12 @@ void report_uci_line(const char* pv) {
   const double s = iteration_score;
   char score[32];
   if (s > MATE_THRESHOLD)
-    std::snprintf(score, sizeof score, "mate %lld", std::llround(513.0 - s));
+    std::snprintf(score, sizeof score, "mate %lld", std::llround(MATE_SCORE + 1.0 - s));
   else if (s < -MATE_THRESHOLD)
-    std::snprintf(score, sizeof score, "mate %lld", -std::llround(s + 512.0));
+    std::snprintf(score, sizeof score, "mate %lld", -std::llround(s + MATE_SCORE));
   else
     std::snprintf(score, sizeof score, "cp %lld", std::llround(s * 100.0));
-  std::printf("info depth %d score %s time %lld nodes %llu nps %lld%s%s\n", iteration_depth / 256, score,
+  std::printf("info depth %d score %s time %lld nodes %llu nps %lld%s%s\n", iteration_depth / ONE_PLY, score,
               static_cast<long long>(elapsed / 1000.0), static_cast<unsigned long long>(nodes),
               static_cast<long long>(nps), *pv != 0 ? " pv " : "", pv);
 }
@@ -77,9 +77,9 @@ const char* score_text(float score) {
   static char text[256];
   double s = score;
   if (s < -128.0)
-    std::snprintf(text, sizeof text, " -M%02.0f", s + 512.0);
+    std::snprintf(text, sizeof text, " -M%02.0f", s + MATE_SCORE);
   else if (s > 128.0)
-    std::snprintf(text, sizeof text, " +M%02.0f", 513.0 - s);
+    std::snprintf(text, sizeof text, " +M%02.0f", MATE_SCORE + 1.0 - s);
   else
     std::snprintf(text, sizeof text, "%+2.2f", signless_zero(s, 0.01));
   return text;
