@@ -12,6 +12,7 @@
 #include "driver/interpreter.h"
 #include "driver/notation.h"
 #include "driver/output.h"
+#include "driver/ponder.h"
 #include "driver/search_thread.h"
 #include "eval/evaluate.h"
 #include "search/hash_table.h"

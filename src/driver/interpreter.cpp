@@ -17,6 +17,7 @@
 #include "driver/notation.h"
 #include "driver/output.h"
 #include "driver/perft.h"
+#include "driver/ponder.h"
 #include "driver/search_thread.h"
 #include "search/attack.h"
 #include "search/search.h"

@@ -76,9 +76,9 @@ void report_uci_line(const char* pv) {
 const char* score_text(float score) {
   static char text[256];
   double s = score;
-  if (s < -128.0)
+  if (s < -MATE_THRESHOLD)
     std::snprintf(text, sizeof text, " -M%02.0f", s + MATE_SCORE);
-  else if (s > 128.0)
+  else if (s > MATE_THRESHOLD)
     std::snprintf(text, sizeof text, " +M%02.0f", MATE_SCORE + 1.0 - s);
   else
     std::snprintf(text, sizeof text, "%+2.2f", signless_zero(s, 0.01));

@@ -19,6 +19,7 @@
 #include "driver/engine_state.h"
 #include "driver/game.h"
 #include "driver/notation.h"
+#include "driver/ponder.h"
 #include "driver/search_thread.h"
 #include "search/attack.h"
 #include "search/hash_table.h"
