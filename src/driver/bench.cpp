@@ -1,6 +1,7 @@
 // The console's measuring commands: test loads one EPD position, bench times
 // make/unmake, both generators and a short search over fixed positions, and
-// benchsearch times the search on every position of an EPD suite.
+// benchsearch times the search on every position of an EPD suite (the EPD
+// fields are read in epd.cpp).
 #include "driver/bench.h"
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "board/movegen.h"
 #include "driver/engine_state.h"
+#include "driver/epd.h"
 #include "driver/notation.h"
 #include "driver/output.h"
 #include "driver/search_thread.h"
@@ -73,54 +75,15 @@ double elapsed_us(int64_t start) {
   return static_cast<double>(static_cast<uint64_t>(now_us() - start));
 }
 
-// Every command that replaces the game position stops the search and drops a
-// pending ponder: the predicted move is gone with the old position.
-void stop_for_new_position() {
+// test, bench and benchsearch replace or search the game position: the
+// stopped search's result and a pending ponder are dropped.
+void drop_search_result() {
   stop_and_wait();
   // The stopped search's move belongs to the old position: the input loop
   // must not play it on the one set up here.
   search_done = false;
   engine_on_move = false;
   pondering = false;
-}
-
-// The value of an EPD operation as far as its ';' (or the end of the line).
-std::string op_value(const char* start) {
-  const char* semicolon = std::strchr(start, ';');
-  return semicolon ? std::string(start, semicolon) : std::string(start);
-}
-
-// Skips the opcode and its blank; an opcode at the very end yields nothing.
-const char* after_opcode(const char* op) {
-  for (int i = 0; i < 3; ++i)
-    if (op[i] == 0) return op + i;
-  return op + 3;
-}
-
-bool is_blank_line(const char* line) {
-  for (; *line; ++line)
-    if (*line != ' ' && *line != '\t' && *line != '\n' && *line != '\r') return false;
-  return true;
-}
-
-// Fills the search's solution list from a best-move field ("Nd5 a4"); words
-// that name no legal move are left out.
-void read_solutions(const char* bm) {
-  solution_count = 0;
-  char word[SUITE_LINE_SIZE];
-  const char* p = bm;
-  while (*p) {
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-    size_t n = 0;
-    while (p[n] && p[n] != ' ' && p[n] != '\t' && p[n] != '\n' && p[n] != '\r') ++n;
-    if (n == 0) break;
-    std::memcpy(word, p, n);
-    word[n] = 0;
-    p += n;
-    Move move;
-    if (solution_count < MAX_SOLUTIONS && parse_san(word, &move, root_moves, root_moves_end))
-      solution_moves[solution_count++] = move;
-  }
 }
 
 // bench's four timed stretches over the moves of the benchmark positions.
@@ -198,35 +161,12 @@ void bench_search() {
 
 }  // namespace
 
-void epd_field(char* out, const char* tag, const char* line) {
-  out[0] = 0;
-  const char* found = std::strstr(line, tag);
-  if (found == nullptr) return;
-  const char* value = found + std::strlen(tag);
-  const char* semicolon = std::strchr(value, ';');
-  size_t n = semicolon ? static_cast<size_t>(semicolon - value) : std::strlen(value);
-  std::memcpy(out, value, n);
-  out[n] = 0;
-}
-
-std::string test_message(const char* line) {
-  const char* id = std::strstr(line, "id");
-  if (id == nullptr) return {};
-  const char* id_value = after_opcode(id);
-  std::string message = "position " + op_value(id_value) + " ";
-  if (const char* semicolon = std::strchr(id_value, ';')) {
-    if (const char* c0 = std::strstr(semicolon + 1, "c0"))
-      message += "(" + op_value(after_opcode(c0)) + ") ";
-  }
-  return message + "loaded";
-}
-
 void test_command(char** args) {
   if (args == nullptr || args[0] == nullptr) {
     std::printf("\ntest takes one parameter\n\n");
     return;
   }
-  stop_for_new_position();
+  drop_search_result();
   const char* text = args[0];
   FILE* file = std::fopen(TEST_SUITE_FILE, "r");
   if (file == nullptr) {
@@ -250,7 +190,7 @@ void test_command(char** args) {
 }
 
 void bench_command() {
-  stop_for_new_position();
+  drop_search_result();
   post_enabled = false;
   std::fflush(stdout);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -259,7 +199,7 @@ void bench_command() {
 }
 
 void benchsearch_command() {
-  stop_for_new_position();
+  drop_search_result();
   post_enabled = true;
   std::fflush(stdout);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -278,13 +218,13 @@ void benchsearch_command() {
   char line[SUITE_LINE_SIZE];
   char value[SUITE_LINE_SIZE];
   while (std::fgets(line, sizeof line, suite) != nullptr) {
-    if (is_blank_line(line)) continue;
+    if (epd_blank_line(line)) continue;
     set_fen(line);
     root_moves_end = generate_moves(position, root_moves);
     epd_field(value, "c0 ", line);
     std::printf("***** %s ", value);
     epd_field(value, "bm ", line);
-    read_solutions(value);
+    read_solution_moves(value);
     std::printf("***** %s\n", value);
     refresh_root();
     print_board(position, stdout);

@@ -74,7 +74,8 @@ void count_matches(const MoveQuery& q, const Move* first, const Move* end, int& 
   }
 }
 
-int piece_of_letter(char c) {
+// The lenient reader: a piece letter in either case; -1 for others.
+int lenient_piece_of_letter(char c) {
   switch (c) {
     case 'B': case 'b': return BISHOP;
     case 'K': case 'k': return KING;
@@ -252,7 +253,7 @@ int parse_move(const char* text, Move* out, const Move* first, const Move* end) 
     if (!read) {
       // Step 3.6: a piece letter, and nothing left of it.
       if (left != 1) return 0;
-      q.piece = piece_of_letter(kept[0]);
+      q.piece = lenient_piece_of_letter(kept[0]);
       if (q.piece < 0) return 0;
     }
     // Step 4.

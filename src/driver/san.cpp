@@ -19,7 +19,9 @@ struct SanPattern {
   bool castle = false;
 };
 
-int piece_of_letter(char c) {
+// Standard algebraic: upper-case piece letters only (b is a file); 0 for
+// others.
+int san_piece_of_letter(char c) {
   switch (c) {
     case 'K': return KING;
     case 'Q': return QUEEN;
@@ -60,7 +62,7 @@ bool read_pattern(const char* text, SanPattern& p) {
   if (read_castling(text, n, p)) return true;
 
   size_t i = 0;
-  if (int piece = piece_of_letter(text[0]); piece != 0) {
+  if (int piece = san_piece_of_letter(text[0]); piece != 0) {
     p.piece = piece;
     i = 1;
   }
