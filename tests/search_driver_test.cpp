@@ -11,6 +11,7 @@
 
 #include "board/movegen.h"
 #include "driver/uci.h"
+#include "eval/evaluate.h"
 #include "search/attack.h"
 #include "search/counters.h"
 #include "search/sort.h"
@@ -326,3 +327,25 @@ TEST(Quiesce, StandPatAndAlphaBounds) {
 }
 
 }  // namespace
+
+TEST(Quiesce, CapturesThatLeaveTheKingAttackedAreIgnored) {
+  // A plain check in every build (the Debug build's board checks do not see
+  // an illegal capture): the only winning captures are by a pinned piece or
+  // by the king onto a defended square.
+  init_engine();
+  const struct {
+    const char* fen;
+    const char* why;
+  } cases[] = {
+      {"7k/3q4/8/8/1b6/8/3R4/4K3 w - -", "the rook on d2 is pinned by the bishop: Rxd7 is illegal"},
+      {"7k/8/8/8/2n5/8/3r4/4K3 w - -", "the rook on d2 is defended by the knight: Kxd2 is illegal"},
+      {"4k3/4r3/8/8/3q4/8/4N3/4K3 w - -", "the knight on e2 is pinned by the rook: Nxd4 is illegal"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(set_fen(c.fen), 0) << c.fen;
+    position.undo_limit = position.undo_top + 64;
+    const float stand = (position.undo_top->move.score * static_cast<float>(position.side)) +
+                        evaluate(position) * static_cast<float>(position.side) + SIDE_TO_MOVE_BONUS;
+    EXPECT_FLOAT_EQ(quiesce(position, -ROOT_BOUND, ROOT_BOUND), stand) << c.why;
+  }
+}
