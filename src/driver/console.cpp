@@ -114,43 +114,35 @@ void nobook_command() {
 
 namespace {
 
-// A size accepted in MiB, or the usage line; the search is stopped only for
-// an accepted size.
-bool table_size_argument(char** args, const char* usage, uint32_t& bytes) {
-  if (read_table_size(args[0], bytes)) {
-    release_position();
-    return true;
+// A size accepted in MiB builds the table (after stopping the search) and
+// reports it; anything else prints the usage line.
+void table_size_command(char** args, const char* command, void (*allocate)(uint32_t), const HashTable& shown,
+                        const char* what, const char* each) {
+  uint32_t bytes = 0;
+  if (!read_table_size(args[0], bytes)) {
+    std::printf("\nusage: %s <hashsize in MByte>\n\n", command);
+    return;
   }
-  print_line(usage);
-  return false;
-}
-
-void report_table(const char* what, const HashTable& table, const char* each) {
-  std::printf("\n%s set to %d MBytes, %d k Entrys%s\n\n", what, static_cast<int>(table.byte_size >> 20),
-              static_cast<int>(table.entry_count >> 10), each);
+  release_position();
+  allocate(bytes);
+  std::printf("\n%s set to %d MBytes, %d k Entrys%s\n\n", what, static_cast<int>(shown.byte_size >> 20),
+              static_cast<int>(shown.entry_count >> 10), each);
 }
 
 }  // namespace
 
 void main_table_size_command(char** args) {
-  uint32_t bytes = 0;
-  if (!table_size_argument(args, "\nusage: hash <hashsize in MByte>\n", bytes)) return;
-  allocate_table(main_table, bytes);
-  report_table("main hashtable", main_table, "");
+  table_size_command(args, "hash", [](uint32_t bytes) { allocate_table(main_table, bytes); }, main_table,
+                     "main hashtable", "");
 }
 
 void pawn_cache_size_command(char** args) {
-  uint32_t bytes = 0;
-  if (!table_size_argument(args, "\nusage: hashp <hashsize in MByte>\n", bytes)) return;
-  allocate_table(pawn_table, bytes);
-  report_table("pawn hashtable", pawn_table, "");
+  table_size_command(args, "hashp", [](uint32_t bytes) { allocate_table(pawn_table, bytes); }, pawn_table,
+                     "pawn hashtable", "");
 }
 
 void piece_cache_size_command(char** args) {
-  uint32_t bytes = 0;
-  if (!table_size_argument(args, "\nusage: hasha <hashsize in MByte>\n", bytes)) return;
-  allocate_piece_tables(bytes);
-  report_table("piece hashtables", piece_tables[0], " each");
+  table_size_command(args, "hasha", allocate_piece_tables, piece_tables[0], "piece hashtables", " each");
 }
 
 void auto_command() {

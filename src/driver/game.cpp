@@ -74,10 +74,7 @@ void process_line() {
 
 // Makes a move of the engine on the game position.
 void play_game_move(const Move& move) {
-  make_move(position, move);
-  position.side = -position.side;
-  repetition_insert(position);
-  compact_history(position);
+  play_on_game_path(position, move);
   update_clocks();
   refresh_root();
 }

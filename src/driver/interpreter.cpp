@@ -244,10 +244,7 @@ void apply_user_move(const char* text) {
     if (was_searching) start_search();
     return;
   }
-  make_move(position, move);
-  position.side = -position.side;
-  repetition_insert(position);
-  compact_history(position);
+  play_on_game_path(position, move);
   refresh_root();
   update_clocks();
   engine_on_move = true;

@@ -150,18 +150,25 @@ double seconds_since(int64_t start) {
   return static_cast<double>(static_cast<uint64_t>(now_us() - start)) / 1e6;
 }
 
+// The depth argument of perft or divide (at least `fewest`), and a position
+// with a tree of legal moves; otherwise the command's refusal is printed.
+bool tree_command_ready(const char* command, char** args, int fewest, int& depth) {
+  if (!read_depth(args, fewest, depth)) {
+    std::printf("usage: %s N (N from %d to %d)\n", command, fewest, undo_room(position));
+    return false;
+  }
+  if (king_en_prise(position)) {
+    std::printf("%s: the side not to move is in check\n", command);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void perft_command(char** args) {
   int depth = 0;
-  if (!read_depth(args, 0, depth)) {
-    std::printf("usage: perft N (N from 0 to %d)\n", undo_room(position));
-    return;
-  }
-  if (king_en_prise(position)) {
-    std::printf("perft: the side not to move is in check\n");
-    return;
-  }
+  if (!tree_command_ready("perft", args, 0, depth)) return;
   const SavedLists saved(position);
   const InputWatch watch;
   const int64_t start = now_us();
@@ -178,14 +185,7 @@ void perft_command(char** args) {
 
 void divide_command(char** args) {
   int depth = 0;
-  if (!read_depth(args, 1, depth)) {
-    std::printf("usage: divide N (N from 1 to %d)\n", undo_room(position));
-    return;
-  }
-  if (king_en_prise(position)) {
-    std::printf("divide: the side not to move is in check\n");
-    return;
-  }
+  if (!tree_command_ready("divide", args, 1, depth)) return;
   const SavedLists saved(position);
   const InputWatch watch;
   const int64_t start = now_us();

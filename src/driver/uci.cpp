@@ -188,10 +188,7 @@ void position_command(const Words& w) {
   Move move;
   bool played = false;
   for (++k; k < w.size() && find_move(w[k], move); ++k) {
-    make_move(position, move);
-    position.side = -position.side;
-    repetition_insert(position);
-    compact_history(position);
+    play_on_game_path(position, move);
     played = true;
   }
   if (played) refresh_root();
