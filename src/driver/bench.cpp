@@ -86,53 +86,47 @@ void drop_search_result() {
   pondering = false;
 }
 
-// bench's four timed stretches over the moves of the benchmark positions.
-void bench_move_rates() {
-  int64_t start = now_us();
+using Generator = Move* (*)(Position&, Move*);
+
+// The generated moves of every benchmark position made and unmade `rounds`
+// times; returns the moves of one round.  The generator is a template
+// argument, so that the timed loop calls it directly.
+template <Generator GENERATE>
+uint64_t time_make_unmake(int rounds, const char* what) {
+  const int64_t start = now_us();
   uint64_t total = 0;
   for (const char* fen : BENCH_POSITIONS) {
     set_fen(fen);
-    root_moves_end = generate_moves(position, root_moves);
-    for (int n = 0; n < 10000; ++n)
+    root_moves_end = GENERATE(position, root_moves);
+    for (int n = 0; n < rounds; ++n)
       for (Move* m = root_moves; m < root_moves_end; ++m) {
         make_move(position, *m);
         unmake_move(position);
       }
     total += root_moves_end - root_moves;
   }
-  std::printf("doing/undoing %6.2f M moves per sec\n",
-              static_cast<double>(total) * 10000 / elapsed_us(start));
+  std::printf("doing/undoing %6.2f M %s per sec\n", static_cast<double>(total) * rounds / elapsed_us(start), what);
+  return total;
+}
 
-  start = now_us();
+// Each benchmark position's moves generated `rounds` times; total: the moves
+// of one round.
+template <Generator GENERATE>
+void time_generation(int rounds, uint64_t total, const char* what) {
+  const int64_t start = now_us();
   for (const char* fen : BENCH_POSITIONS) {
     set_fen(fen);
-    for (int n = 0; n < 100000; ++n) root_moves_end = generate_moves(position, root_moves);
+    for (int n = 0; n < rounds; ++n) root_moves_end = GENERATE(position, root_moves);
   }
-  std::printf("generating %6.2f M moves per sec\n",
-              static_cast<double>(total) * 100000 / elapsed_us(start));
+  std::printf("generating %6.2f M %s per sec\n", static_cast<double>(total) * rounds / elapsed_us(start), what);
+}
 
-  start = now_us();
-  uint64_t total_captures = 0;
-  for (const char* fen : BENCH_POSITIONS) {
-    set_fen(fen);
-    root_moves_end = generate_captures(position, root_moves);
-    for (int n = 0; n < 30000; ++n)
-      for (Move* m = root_moves; m < root_moves_end; ++m) {
-        make_move(position, *m);
-        unmake_move(position);
-      }
-    total_captures += root_moves_end - root_moves;
-  }
-  std::printf("doing/undoing %6.2f M cap moves per sec\n",
-              static_cast<double>(total_captures) * 30000 / elapsed_us(start));
-
-  start = now_us();
-  for (const char* fen : BENCH_POSITIONS) {
-    set_fen(fen);
-    for (int n = 0; n < 300000; ++n) root_moves_end = generate_captures(position, root_moves);
-  }
-  std::printf("generating %6.2f M cap moves per sec\n",
-              static_cast<double>(total_captures) * 300000 / elapsed_us(start));
+// bench's four timed stretches over the moves of the benchmark positions.
+void bench_move_rates() {
+  const uint64_t moves = time_make_unmake<generate_moves>(10000, "moves");
+  time_generation<generate_moves>(100000, moves, "moves");
+  const uint64_t captures = time_make_unmake<generate_captures>(30000, "cap moves");
+  time_generation<generate_captures>(300000, captures, "cap moves");
 }
 
 void bench_search() {

@@ -119,16 +119,26 @@ bool first_legal_root_move(Move& out) {
   return false;
 }
 
+namespace {
+
+// The move a finished search owes: its best move, or, when it was stopped
+// before its first root move was done, the first legal one; false when the
+// position has none.
+bool owed_move(Move& move) {
+  move = best_move;
+  if (is_null(move)) first_legal_root_move(move);
+  return !is_null(move);
+}
+
+}  // namespace
+
 void react_to_finished_search() {
   while (!search_is_idle()) {
   }
   search_done = false;
   if (engine_mode == MODE_NORMAL && engine_on_move) {
-    Move move = best_move;
-    // A search stopped before its first root move was done has no result;
-    // a legal move is still owed.
-    if (is_null(move)) first_legal_root_move(move);
-    if (!is_null(move)) {
+    Move move;
+    if (owed_move(move)) {
       std::printf("\nmove %s\n\n", game_move_text(move));
       engine_on_move = false;
       gui_time_known = false;
@@ -147,9 +157,8 @@ void react_to_finished_search() {
         std::printf("\ncomputer mates\n");
     }
   } else if (engine_mode == MODE_AUTOPLAY) {
-    Move move = best_move;
-    if (is_null(move)) first_legal_root_move(move);
-    if (!is_null(move)) {
+    Move move;
+    if (owed_move(move)) {
       std::printf("move %s\n", game_move_text(move));
       play_game_move(move);
     } else {
