@@ -68,6 +68,10 @@ int env_int(const char* name, int fallback) {
 class Engine {
  public:
   bool start() {
+    // A line sent after the engine has ended (the ping that follows an exit
+    // in normal mode may lose that race) must fail the write, not end the
+    // test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return false;
     pid_ = fork();
