@@ -36,6 +36,8 @@ std::map<std::string, bool> readme_commands() {
     if (line.rfind("## ", 0) == 0) inside = line == "## XBoard commands";
     if (!inside || line.rfind("| `", 0) != 0) continue;
     const std::string first_column = line.substr(2, line.find(" |", 2) - 2);
+    // A row may name a command more than once (`exclude MOVE`, `exclude all`).
+    std::map<std::string, bool> row_names;
     for (size_t open = first_column.find('`'); open != std::string::npos;) {
       const size_t close = first_column.find('`', open + 1);
       if (close == std::string::npos) break;
@@ -43,10 +45,11 @@ std::map<std::string, bool> readme_commands() {
       const size_t next_group = first_column.find('`', close + 1);
       const std::string after = first_column.substr(close + 1, next_group - close - 1);
       const std::string name = group.substr(0, group.find(' '));
-      EXPECT_TRUE(names.emplace(name, after.find("(next)") != std::string::npos).second)
-          << name << " stands twice in the README's tables";
+      row_names[name] = row_names[name] || after.find("(next)") != std::string::npos;
       open = next_group;
     }
+    for (const auto& [name, next] : row_names)
+      EXPECT_TRUE(names.emplace(name, next).second) << name << " stands in two rows of the README's tables";
   }
   return names;
 }

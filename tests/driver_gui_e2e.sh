@@ -141,9 +141,11 @@ last=$(grep -E '^ *[0-9]+ +-?[0-9]+ +[0-9]+ ' out.txt | tail -1 | awk '{ print $
 [ "${last:-0}" -ge 150 ] || fail "analyze after go stopped after ${last:-?} cs"
 rm -f openings.bin
 
-# A long perft or divide ends on the next input line, which then runs.
+# A long perft or divide ends on the next input line, which then runs.  The
+# engine's start-up is waited for first: a slow start would find both lines
+# read at once, the second before the command began.
 for command in "perft 15" "divide 12"; do
-  run "$command" "$command" "@0.5" "ping 9" "?^pong 9"
+  run "$command" "ping 8" "?^pong 8" "$command" "@0.5" "ping 9" "?^pong 9"
   grep -Eq "^${command} stopped by input after [0-9]+\.[0-9]{3} s$" out.txt || fail "$command not stopped"
 done
 

@@ -27,7 +27,7 @@ check() {
   fi
 }
 
-features=$'\nfeature ping=1\nfeature setboard=1\nfeature playother=0\nfeature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\nfeature analyze=1\nfeature colors=1\nfeature ics=0\nfeature myname="Velto 0.4.9 QM by Tavelor [15-01-10]"\nfeature variants="normal"\nfeature name=1\nfeature done=1\n\n'
+features=$'\nfeature ping=1\nfeature setboard=1\nfeature playother=0\nfeature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\nfeature analyze=1\nfeature colors=1\nfeature ics=0\nfeature myname="Velto 0.4.9 QM by Tavelor [15-01-10]"\nfeature variants="normal"\nfeature name=1\nfeature option="MultiPV -spin 1 1 32"\nfeature exclude=1\nfeature done=1\n\n'
 
 help=$'\n\nnew                 reset board to start position, set computer to black
 setboard <position> set board to a specific position, set computer to black
@@ -71,6 +71,8 @@ check "name"              $'name Fairy-Max 5.0b\n'   $'\n\nopponent\'s name is F
 check "switches"          $'easy\nhard\npost\nnopost\n' \
   $'\n\nponder off\n\n\n\nponder on\n\n\n\npost on\n\n\n\npost off\n\n'
 check "sd"                $'sd 6\nsd x\n'            $'\n\ndepth set to 6\n\n\n\nusage: sd <plies>\n\n'
+check "options and root moves" $'option MultiPV=0\noption MultiPV=33\noption MultiPV=2x\noption Hash=4\noption\nexclude\ninclude zz\nexclude e2e5\ninclude all\nexclude all\nping 1\n' \
+  $'\n\n\n\n\n\n\n\n\n\n\n\npong 1\n'
 check "ignored words"     $'random computer . accepted ping ping 4\n' $'\n\npong 4\n'
 check "help"              $'help\n'                  "$help"
 check "help short"        $'h\n'                     "$help"

@@ -9,6 +9,7 @@
 
 #include "board/keys.h"
 #include "board/position.h"
+#include "driver/analysis_commands.h"
 #include "driver/clock.h"
 #include "driver/console.h"
 #include "driver/engine_state.h"
@@ -18,6 +19,7 @@
 #include "eval/eval_tables.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
+#include "search/root_choice.h"
 #include "search/search.h"
 #include "engine_setup.h"
 
@@ -130,6 +132,32 @@ TEST_F(UciCommands, OptionsActAsTheConsoleCommands) {
   uci_command("setoption name OWNBOOK value True");
   EXPECT_FALSE(book_disabled.load());
   allocate_table(main_table, 1 << 20);
+}
+
+TEST_F(UciCommands, MultiPvFromBothProtocols) {
+  // Each setting in turn, from the UCI side or as XBoard's option command;
+  // out of range or malformed keeps the value before it.
+  const struct {
+    bool uci;
+    const char* text;
+    int lines;
+  } cases[] = {{true, "setoption name MultiPV value 3", 3},   {true, "setoption name multipv value 32", 32},
+               {true, "setoption name MultiPV value 33", 32}, {true, "setoption name MultiPV value 0", 32},
+               {true, "setoption name MultiPV value 2x", 32}, {true, "setoption name MultiPV value 1", 1},
+               {false, "MultiPV=5", 5},                       {false, "MultiPV=0", 5},
+               {false, "MultiPV=33", 5},                      {false, "MultiPV=", 5},
+               {false, "MultiPV = 7", 5},                     {false, "Multi=7", 5},
+               {false, "MultiPV=32", 32},                     {false, "MultiPV=1", 1}};
+  for (const auto& c : cases) {
+    if (c.uci) {
+      uci_command(c.text);
+    } else {
+      std::string text = c.text;
+      char* args[] = {text.data(), nullptr};
+      option_command(args);
+    }
+    EXPECT_EQ(multi_pv.load(), c.lines) << c.text;
+  }
 }
 
 TEST_F(UciCommands, OptionsAndPositionPrintNothing) {

@@ -9,6 +9,7 @@
 
 Move root_moves[MAX_MOVES];
 Move* root_moves_end = root_moves;
+uint32_t root_generation = 0;
 
 namespace {
 
@@ -176,4 +177,5 @@ void refresh_root() {
   prepare_evaluation(position);
   root_moves_end = generate_moves(position, root_moves);
   position.undo_root = position.undo_top;
+  ++root_generation;
 }

@@ -9,6 +9,7 @@
 
 #include "board/keys.h"
 #include "book/minimax.h"
+#include "driver/analysis_commands.h"
 #include "driver/bench.h"
 #include "driver/clock.h"
 #include "driver/console.h"
@@ -42,6 +43,7 @@ void print_features() {
   std::printf("feature myname=\"Velto %s by Tavelor %s\"\n", VELTO_VERSION, VELTO_BUILD);
   print_line("feature variants=\"normal\"");
   print_line("feature name=1");
+  print_analysis_features();
   print_line("feature done=1\n");
 }
 
@@ -323,6 +325,9 @@ constexpr CommandRow COMMANDS[] = {
     {"hard", [](char**) { set_pondering(true); }, ENDS_LINE, KEEPS},
     {"easy", [](char**) { set_pondering(false); }, ENDS_LINE, KEEPS},
     {"sd", sd_command, ENDS_LINE, KEEPS},
+    {"option", option_command, ENDS_LINE, KEEPS},
+    {"exclude", [](char** args) { exclude_command(args, true); }, ENDS_LINE, KEEPS},
+    {"include", [](char** args) { exclude_command(args, false); }, ENDS_LINE, KEEPS},
     {"ping", ping_command, ENDS_LINE, KEEPS},
     {"name", name_command, ENDS_LINE, KEEPS},
     {"variant", variant_command, ENDS_LINE, KEEPS},

@@ -73,6 +73,38 @@ void report_uci_line(const char* pv) {
               static_cast<long long>(nps), *pv != 0 ? " pv " : "", pv);
 }
 
+void report_root_line(int rank, float score, const Move& first) {
+  static char line[PV_BUFFER_SIZE];
+  const double elapsed = elapsed_since(search_start);
+  const uint64_t nodes = nodes_made + qnodes_made;
+  if (uci_mode.load(std::memory_order_relaxed)) {
+    pv_to_coordinates(first, line);
+    const double nps = elapsed > 0.0 ? static_cast<double>(nodes) * 1000000.0 / elapsed : 0.0;
+    const double s = score;
+    char value[32];
+    if (s > MATE_THRESHOLD)
+      std::snprintf(value, sizeof value, "mate %lld", std::llround(513.0 - s));
+    else if (s < -MATE_THRESHOLD)
+      std::snprintf(value, sizeof value, "mate %lld", -std::llround(s + 512.0));
+    else
+      std::snprintf(value, sizeof value, "cp %lld", std::llround(s * 100.0));
+    std::printf("info depth %d multipv %d score %s time %lld nodes %llu nps %lld%s%s\n", iteration_depth / 256, rank,
+                value, static_cast<long long>(elapsed / 1000.0), static_cast<unsigned long long>(nodes),
+                static_cast<long long>(nps), *line != 0 ? " pv " : "", line);
+    return;
+  }
+  pv_to_text(first, line);
+  // XBoard tells the lines of one depth apart by their moves.
+  if (post_enabled) {
+    std::printf("%2d %5.0f %8.0f %12lld %s\n", iteration_depth / 256, signless_zero(static_cast<double>(score) * 100.0, 1.0),
+                elapsed / 10000.0, static_cast<long long>(nodes), line);
+  }
+  if (logging_enabled && log_file != nullptr) {
+    std::fprintf(log_file, "%4.1f %s %8.1f %s\n", iteration_depth / 256.0, score_text(score), elapsed / 1000000.0,
+                 line);
+  }
+}
+
 const char* score_text(float score) {
   static char text[256];
   double s = score;

@@ -15,9 +15,10 @@
 #include "board/position.h"
 #include "driver/engine_state.h"
 #include "driver/uci.h"
+#include "search/root_choice.h"
 #include "search/search.h"
 
-void (*search_function)(int) = search_root;
+void (*search_function)(int) = protocol_search;
 std::atomic<int32_t> search_depth_limit{GAME_DEPTH_LIMIT};
 std::atomic<int64_t> search_requested_at{0};
 int search_wake_fd = -1;

@@ -18,7 +18,8 @@ void stop_and_wait();
 // mutex for a moment, as on a spurious wake-up).
 bool start_search();
 
-// The routine each search runs (search_root with the game depth limit);
+// The routine each search runs (protocol_search, that is search_root with
+// the protocols' lines and root moves, with the game depth limit);
 // tests put a scripted search here.
 extern void (*search_function)(int depth_limit);
 // Depth limit of the searches the thread runs, 1/256 ply (GAME_DEPTH_LIMIT

@@ -23,6 +23,7 @@
 #include "driver/search_thread.h"
 #include "search/attack.h"
 #include "search/hash_table.h"
+#include "search/root_choice.h"
 #include "search/search.h"
 
 std::atomic<bool> uci_mode{false};
@@ -53,6 +54,8 @@ struct GoRequest {
   uint64_t nodes = 0;
   bool infinite = false;
   bool ponder = false;
+  // searchmoves: the texts as given, read as moves once no search runs.
+  std::vector<std::string> search_moves;
 };
 
 // The go whose bestmove is still owed, and its state.
@@ -99,6 +102,7 @@ void print_identity() {
   std::printf("option name PawnHash type spin default %u min 1 max %lld\n", PAWN_TABLE_MIB, TABLE_MIB_MAX);
   std::printf("option name PieceHash type spin default %u min 1 max %lld\n", PIECE_TABLE_MIB,
               TABLE_MIB_MAX);
+  std::printf("option name MultiPV type spin default %d min 1 max %d\n", MULTI_PV_DEFAULT, MULTI_PV_MAX);
   std::printf("uciok\n");
 }
 
@@ -196,6 +200,25 @@ void position_command(const Words& w) {
 
 // --- go, stop, ponderhit ---
 
+// The words of go that are no move of searchmoves.
+bool is_go_word(const std::string& word) {
+  for (const char* name : {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth", "nodes", "mate",
+                           "infinite", "ponder", "searchmoves"})
+    if (same_word(word, name)) return true;
+  return false;
+}
+
+// The legal moves named by searchmoves; the root is limited to them.
+void limit_to_search_moves(const GoRequest& go) {
+  Move chosen[MAX_MOVES];
+  int count = 0;
+  for (const std::string& text : go.search_moves) {
+    Move m;
+    if (count < MAX_MOVES && find_move(text, m)) chosen[count++] = m;
+  }
+  limit_root_moves(chosen, count);
+}
+
 bool read_go(const Words& w, GoRequest& go) {
   for (size_t k = 1; k < w.size(); ++k) {
     const std::string& word = w[k];
@@ -230,8 +253,10 @@ bool read_go(const Words& w, GoRequest& go) {
       go.infinite = true;
     } else if (same_word(word, "ponder")) {
       go.ponder = true;
+    } else if (same_word(word, "searchmoves")) {
+      for (; k + 1 < w.size() && !is_go_word(w[k + 1]); ++k) go.search_moves.push_back(w[k + 1]);
     }
-    // Anything else (searchmoves and its moves, mate) is passed over.
+    // Anything else (mate and its number) is passed over.
   }
   return true;
 }
@@ -258,6 +283,8 @@ void go_command(const Words& w) {
   finish_go();
   current_go = go;
   go_side = position.side;
+  // Every go states its root moves: without searchmoves, all of them.
+  limit_to_search_moves(go);
   go_kind = go.ponder ? GoKind::PONDER : go.infinite ? GoKind::INFINITE : GoKind::TIMED;
   bestmove_owed = true;
   Move any;
@@ -334,6 +361,11 @@ void setoption_command(const Words& w) {
     } else {
       allocate_piece_tables(bytes);
     }
+  } else if (same_word(name, "MultiPV")) {
+    // Read when a search starts.
+    long long lines = 0;
+    if (read_number(value, 0, MULTI_PV_MAX + 1, lines) && lines >= 1 && lines <= MULTI_PV_MAX)
+      multi_pv = static_cast<int>(lines);
   } else if (same_word(name, "Ponder")) {
     if (read_check(value, on)) ponder_enabled = on;
   } else if (same_word(name, "OwnBook")) {

@@ -8,11 +8,13 @@
 #include "book/book.h"
 #include "driver/engine_state.h"
 #include "driver/output.h"
+#include "driver/uci.h"
 #include "eval/evaluate.h"
 #include "eval/prepare.h"
 #include "search/attack.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
+#include "search/root_choice.h"
 #include "search/sort.h"
 
 Move best_move, ponder_move, best_line;
@@ -113,6 +115,95 @@ bool planned_time_over(int index) {
   return now_us() > search_start + static_cast<int64_t>(target) + time_grace.load(std::memory_order_relaxed);
 }
 
+// The iterations when several lines are shown.  The first `lines` places of
+// the list hold the best moves of the iteration so far, best first; every
+// move is searched with the window (score of the last of those places, 128),
+// or (-128, 128) while they are not all filled, so a move that enters them
+// has its exact value, and the others are known to be no better.  The lines
+// are printed once per completed iteration (UCI in rank order, XBoard with
+// the best last); the move played is still the best one, taken over as soon
+// as it is found, as with one line.
+void search_lines_iterations(Position& pos, Move* list, int count, int lines, bool restricted, int max_depth) {
+  float scores[MAX_MOVES];
+  Move shown{};  // the first move of the last printed lines, none yet
+  for (;;) {
+    iteration_score = -MATE_SCORE;
+    pos.undo_limit = pos.undo_top + SEARCH_PLY_LIMIT;
+    int ranked = 0;
+    bool whole = true;  // every move of the iteration searched and counted
+    for (int i = 0; i < count;) {
+      root_move_index = i;
+      const Move m = list[i];
+      make_move(pos, m);
+      if (king_attacked(pos, pos.side)) {
+        unmake_move(pos);
+        for (int k = i; k + 1 < count; ++k) list[k] = list[k + 1];
+        --count;
+        continue;
+      }
+      const bool filled = ranked == lines;
+      const float floor = filled ? std::fmax(scores[lines - 1], -ROOT_BOUND) : -ROOT_BOUND;
+      pos.side = -pos.side;
+      const float v = -alpha_beta(pos, NULL_REDUCTION, 1, -ROOT_BOUND, -floor, iteration_depth - ONE_PLY);
+      pos.side = -pos.side;
+      unmake_move(pos);
+      if (stop_requested()) {
+        whole = false;
+      } else if (!filled || v > scores[lines - 1]) {
+        // Into its place among the lines; equal values keep the earlier move first.
+        const int last = filled ? lines - 1 : ranked;
+        int p = last;
+        while (p > 0 && scores[p - 1] < v) --p;
+        for (int k = i; k > p; --k) list[k] = list[k - 1];
+        list[p] = m;
+        for (int k = last; k > p; --k) scores[k] = scores[k - 1];
+        scores[p] = v;
+        if (!filled) ++ranked;
+        if (p == 0) {
+          best_move = m;
+          best_line = m;
+          iteration_score = v;
+          solution_test(m);
+        }
+      }
+      if (planned_time_over(i)) {
+        request_stop();
+        if (i + 1 < count) whole = false;
+        break;
+      }
+      ++i;
+    }
+    root_move_count = count;
+    if (whole) {
+      for (int k = 0; k < ranked; ++k) {
+        // XBoard shows the newest line of a depth on top and takes it for
+        // the principal variation: it gets the best line last.
+        const int j = uci_mode.load(std::memory_order_relaxed) ? k : ranked - 1 - k;
+        report_root_line(j + 1, scores[j], list[j]);
+      }
+      if (ranked > 0) shown = list[0];
+    }
+    if (std::fabs(std::trunc(iteration_score)) > MATE_THRESHOLD || stop_requested() ||
+        (count <= 1 && !restricted))
+      break;
+    previous_score = iteration_score;
+    iteration_depth += ONE_PLY;
+    if (iteration_depth > max_depth) {
+      --iteration_depth;
+      break;
+    }
+  }
+  if (stop_requested() && iteration_score == -MATE_SCORE && count > 0)
+    iteration_score = iteration_depth > FIRST_ITERATION_DEPTH ? previous_score : static_root_score(pos);
+  // A better move found by a stopped iteration is shown before it is played,
+  // and a search stopped before its first whole iteration shows its move.
+  const bool changed = best_move.from != shown.from || best_move.to != shown.to || best_move.kind != shown.kind;
+  if (!is_null(best_move) && changed) {
+    best_line = best_move;
+    report_root_line(1, iteration_score, best_move);
+  }
+}
+
 }  // namespace
 
 void search_root(int max_depth) {
@@ -151,6 +242,9 @@ void search_root(int max_depth) {
   int count = static_cast<int>(end - list);
   moves_generated += static_cast<uint64_t>(count);
   if (count > 0) sort_moves(list, end - 1, pos.side);
+  // Chosen root moves (UCI searchmoves, XBoard exclude) leave the others out.
+  bool restricted = false;
+  count = restrict_root_moves(list, count, analysis_search.load(std::memory_order_relaxed), restricted);
 
   // A search stopped during its first root move must still yield a move.
   for (int k = 0; k < count; ++k) {
@@ -159,6 +253,8 @@ void search_root(int max_depth) {
       break;
     }
   }
+  // Every legal move left out: nothing to search, nothing to show.
+  if (restricted && is_null(best_move)) return;
 
   // Step 6.
   search_start = now_us();
@@ -170,6 +266,11 @@ void search_root(int max_depth) {
   if (max_depth < FIRST_ITERATION_DEPTH) {
     iteration_depth = FIRST_ITERATION_DEPTH - 1;
     report_line();
+    return;
+  }
+
+  if (search_lines > 1) {
+    search_lines_iterations(pos, list, count, search_lines, restricted, max_depth);
     return;
   }
 
@@ -215,7 +316,9 @@ void search_root(int max_depth) {
     }
     // 8.3 End of the iteration.
     root_move_count = count;
-    if (std::fabs(std::trunc(iteration_score)) > MATE_THRESHOLD || stop_requested() || count <= 1) break;
+    // One move left of several chosen ones is still searched to the full depth.
+    if (std::fabs(std::trunc(iteration_score)) > MATE_THRESHOLD || stop_requested() || (count <= 1 && !restricted))
+      break;
     previous_score = iteration_score;
     iteration_depth += ONE_PLY;
     if (iteration_depth > max_depth) {
