@@ -32,7 +32,7 @@ namespace {
 
 // Makes the root move list[i]; an illegal one is taken back and leaves the
 // list (of count moves) for good, and false is returned.
-bool make_root_move(Position& pos, Move* list, int i, int& count) {
+[[gnu::always_inline]] inline bool make_root_move(Position& pos, Move* list, int i, int& count) {
   make_move(pos, list[i]);
   if (!king_attacked(pos, pos.side)) return true;
   unmake_move(pos);
