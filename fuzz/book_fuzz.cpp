@@ -29,14 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (const char* fault = position_fault(position)) fuzz::fail("after book_moves:", fault);
     if (found_end == found) break;
     // The root plays one of the legal book moves within the margin of the
-    // best legal one, or searches when there is none.
+    // best legal one, or searches when there is none; a value that says the
+    // mover is lost does not count.
     float best = -INFINITY;
     bool any = false;
     for (const Move* m = found; m < found_end; ++m) {
       make_move(position, *m);
       const bool legal = !king_attacked(position, position.side);
       unmake_move(position);
-      if (legal && std::isfinite(m->score)) {
+      if (legal && std::isfinite(m->score) && m->score > -MATE_THRESHOLD) {
         any = true;
         best = std::fmax(best, m->score);
       }

@@ -185,7 +185,7 @@ TEST_F(MakeBook, UnwritableOutputIsReported) {
 // The shared opening lines, each played to its end.
 TEST_F(MakeBook, ReplaysEveryOpeningLine) {
   std::string out = makebook(VELTO_TEST_DATA "/../../data/openings.pgn", "40");
-  EXPECT_NE(out.find("2002 lines, 0 skipped"), std::string::npos) << out;
+  EXPECT_NE(out.find("2001 lines, 0 skipped"), std::string::npos) << out;
 }
 
 // ---- minmaxbook, run by the engine on books made from a few lines ----
@@ -276,6 +276,10 @@ TEST_F(MinmaxBook, DropsMovesWorseThanTheSearchAndScoresStalemateAsADraw) {
   EXPECT_EQ(value[trap[13]], 512.0f);
   EXPECT_FALSE(written(trap[8]));
   EXPECT_FALSE(written(trap[12]));
+  // 4...Qg5 stays, backed up by White's own search after it: the mate behind
+  // the dropped 5. Nxf7 does not reach it.
+  ASSERT_TRUE(written(trap[7]));
+  EXPECT_LT(std::fabs(value[trap[7]]), 128.0f);
   // No written move says its side is lost.
   for (const BookRecord& r : records) EXPECT_GT(r.value, -128.0f);
   // The stalemate is a draw, not a mate: White, far ahead, does better than

@@ -144,6 +144,24 @@ TEST_F(Book, ALostBookMoveIsNeverPlayed) {
   EXPECT_FALSE(is_null(best_move));
 }
 
+TEST_F(Book, APositionOutOfTheBookIsSearchedThoughAMoveLeadsBackIn) {
+  // The book holds 3. e5 and 3... Nd5.  After 4. Nf3 Bg4 5. Ng1, 5... Bc8
+  // would lead back to the position after 3... Nd5, but the queen is free.
+  ASSERT_TRUE(play_line("d2d4 g8f6 e2e4 d7d6"));
+  const uint64_t e5 = key_after("e4e5");
+  ASSERT_TRUE(play_line("e4e5"));
+  write_book(path("back.bin"), {{e5, 0.3f}, {key_after("f6d5"), -0.3f}});
+  load_book_file(path("back.bin").c_str());
+  // Reached by a book move: played from the book.
+  EXPECT_EQ(chosen_moves(20), std::set<std::string>{"f6d5"});
+  EXPECT_EQ(nodes_made + qnodes_made, 0u);
+  ASSERT_TRUE(play_line("f6d5 g1f3 c8g4 f3g1"));
+  Move list[MAX_MOVES];
+  ASSERT_EQ(book_moves(position, list) - list, 1);
+  EXPECT_EQ(chosen_moves(1), std::set<std::string>{"g4d1"});
+  EXPECT_GT(nodes_made, 0u);
+}
+
 TEST_F(Book, OnlyCompleteRecordsAreRead) {
   const uint64_t e4 = key_after("e2e4");
   write_book(path("short.bin"), {{e4, 0.5f}, {key_after("d2d4"), 0.25f}}, std::string(15, '\xff'));

@@ -2,7 +2,8 @@
 """Judges Velto's opening book with stockfish as an independent referee.
 
     tools/book_judge.py TREE BOOK OUT_DIR [--depth 16] [--threads 3]
-                        [--stockfish /usr/games/stockfish] [--traps]
+                        [--stockfish /usr/games/stockfish] [--any-reply]
+                        [--traps [--playouts N]]
 
 TREE is a Velto source tree built in TREE/build (its libvelto_core.a is
 linked into tools/book_walk.cpp, so the tree's own root choice is judged);
@@ -10,10 +11,14 @@ BOOK the book file.  The walk covers every book position Velto can reach with
 its own choice against any book reply; at each, every move Velto may choose
 is compared with stockfish's best at a fixed depth: the loss is stockfish's
 score of its best move less its score of the chosen move (searchmoves), in
-pawns, from the mover's side.  --traps also plays out the two trap positions
-of the opening lines against stockfish.  Results go to OUT_DIR (walk.txt,
+pawns, from the mover's side.  --any-reply also follows every opponent move
+out of the book after which Velto has book moves (book_walk's "any").  --traps also plays out the two trap positions
+of the opening lines against stockfish, N times each (default 1; stockfish on
+several threads and Velto on a clock vary from game to game).  Results go to OUT_DIR (walk.txt,
 judged.txt, summary.txt).  Stockfish is an optional tool here, never a CI
-dependency; only its evaluations are used.
+dependency; only its evaluations are used.  On several threads stockfish's
+scores vary from run to run (by 0.2 pawn or so at depth 16); --threads 1 gives
+repeatable figures.
 """
 import argparse
 import os
@@ -148,11 +153,14 @@ def main():
     ap.add_argument("--depth", type=int, default=16)
     ap.add_argument("--threads", type=int, default=3)
     ap.add_argument("--stockfish", default="/usr/games/stockfish")
+    ap.add_argument("--any-reply", action="store_true")
     ap.add_argument("--traps", action="store_true")
+    ap.add_argument("--playouts", type=int, default=1)
     args = ap.parse_args()
     os.makedirs(args.out_dir, exist_ok=True)
     walker = build_walker(args.tree, args.out_dir)
-    walk = subprocess.run([walker, args.book], check=True, capture_output=True, text=True).stdout
+    walk_args = [walker, args.book] + (["any"] if args.any_reply else [])
+    walk = subprocess.run(walk_args, check=True, capture_output=True, text=True).stdout
     with open(os.path.join(args.out_dir, "walk.txt"), "w") as f:
         f.write(walk)
 
@@ -186,7 +194,8 @@ def main():
                     f"stockfish {score:+.2f}, best {best} {best_score:+.2f}\n")
     worst = judged[0] if judged else None
     summary = [
-        f"book {args.book}, tree {args.tree}, stockfish depth {args.depth}",
+        f"book {args.book}, tree {args.tree}, stockfish depth {args.depth}, {args.threads} threads"
+        + (", opponent: any move into a book position" if args.any_reply else ", opponent: book moves"),
         f"Velto-to-move book positions judged: {positions}; left to the search: {searched}",
         f"moves Velto may choose there: {len(judged)}",
         f"above 0.5 pawn: {sum(1 for j in judged if j[0] > 0.5)}",
@@ -213,12 +222,13 @@ def main():
             probe = subprocess.run([walker, args.book, "at"] + moves.split(), check=True,
                                    capture_output=True, text=True).stdout.strip()
             summary.append(f"trap {moves}: {probe}")
-            sf.send("ucinewgame")
-            sf.ready()
-            result, line = playout(sf, velto_cmd, book_dir, moves, PLAYOUT_PLIES, 12)
-            summary.append(f"  played out against stockfish (depth 12), Velto 1 s a move, "
-                           f"{PLAYOUT_PLIES} plies: {result}")
-            summary.append(f"  {' '.join(line[len(moves.split()):])}")
+            for _ in range(args.playouts):
+                sf.send("ucinewgame")
+                sf.ready()
+                result, line = playout(sf, velto_cmd, book_dir, moves, PLAYOUT_PLIES, 12)
+                summary.append(f"  played out against stockfish (depth 12), Velto 1 s a move, "
+                               f"{PLAYOUT_PLIES} plies: {result}")
+                summary.append(f"  {' '.join(line[len(moves.split()):])}")
     sf.close()
     text = "\n".join(summary) + "\n"
     with open(os.path.join(args.out_dir, "summary.txt"), "w") as f:

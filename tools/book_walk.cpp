@@ -3,8 +3,12 @@
 // play; at the opponent's positions every legal book move is followed.
 // Built against a build's libvelto_core.a by tools/book_judge.py.
 //
-//   book_walk BOOK_FILE [DRAWS]
+//   book_walk BOOK_FILE [DRAWS] [any]
 //   book_walk BOOK_FILE at MOVE...     the one position after the moves
+//
+// With "any", the opponent's replies also include every legal move out of the
+// book after which Velto has book moves (a record below a move the builder
+// dropped is still played when the opponent plays that move).
 //
 // One line per position where Velto is to move, reached first by the moves
 // shown (coordinates from the start):
@@ -32,6 +36,7 @@ namespace {
 
 const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 int draws = 400;
+bool any_reply = false;
 // Depth of the search at a position Velto leaves the book in.
 constexpr int SEARCH_PLIES = 6;
 
@@ -88,6 +93,23 @@ void walk(int velto) {
       if (!king_attacked(position, position.side)) next.push_back(*m);
       unmake_move(position);
     }
+    if (any_reply) {
+      Move all[MAX_MOVES];
+      Move* all_end = generate_moves(position, all);
+      for (Move* m = all; m < all_end; ++m) {
+        bool listed = false;
+        for (const Move& n : next) listed = listed || same(n, *m);
+        if (listed) continue;
+        make_move(position, *m);
+        if (!king_attacked(position, position.side)) {
+          position.side = -position.side;
+          Move answers[MAX_MOVES];
+          if (book_moves(position, answers) != answers) next.push_back(*m);
+          position.side = -position.side;
+        }
+        unmake_move(position);
+      }
+    }
   }
   for (const Move& m : next) {
     make_move(position, m);
@@ -106,11 +128,14 @@ void walk(int velto) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: book_walk BOOK_FILE [DRAWS]\n");
+    std::fprintf(stderr, "usage: book_walk BOOK_FILE [DRAWS] [any] | BOOK_FILE at MOVE...\n");
     return 2;
   }
   const bool at = argc > 2 && std::string(argv[2]) == "at";
-  if (argc > 2 && !at) draws = std::atoi(argv[2]);
+  for (int k = 2; k < argc && !at; ++k) {
+    if (std::string(argv[k]) == "any") any_reply = true;
+    else draws = std::atoi(argv[k]);
+  }
   build_eval_tables();
   init_keys();
   allocate_tables(16u << 20, 1u << 20, 1u << 20);

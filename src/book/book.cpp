@@ -85,6 +85,8 @@ void load_book() {
   load_book_file("openings.bin");
 }
 
+bool book_reaches(const Position& pos) { return find_record(book_key(pos, -pos.side)) != nullptr; }
+
 Move* book_moves(Position& pos, Move* list) {
   Move* const end = generate_moves(pos, list);
   Move* kept = list;

@@ -27,3 +27,6 @@ inline uint64_t book_key(const Position& pos, int mover) {
   return pos.keys[0] ^ static_cast<uint64_t>(static_cast<int64_t>(mover));
 }
 Move* book_moves(Position& pos, Move* list);
+// True when the position is one the book leads to: a book move of the side
+// not to move ends in it.
+bool book_reaches(const Position& pos);

@@ -230,9 +230,13 @@ void search_root(int max_depth) {
   // Step 3: the side not to move in check is an illegal position.
   if (king_attacked(pos, -pos.side)) return;
 
-  // Step 4: book, for game moves only.
+  // Step 4: book, for game moves only, in the set-up position or one the
+  // book leads to.  After a move out of the book a book move is only a way
+  // back into it, which the builder never weighed against what the position
+  // offers, so it is searched.
   Move list[MAX_MOVES];
-  if (!book_disabled && !analysis_search.load(std::memory_order_relaxed)) {
+  if (!book_disabled && !analysis_search.load(std::memory_order_relaxed) &&
+      (pos.undo_top == &pos.undo_stack[0] || book_reaches(pos))) {
     const int count = legal_book_moves(pos, list);
     if (count > 0) {
       best_move = choose_book_move(list, count);
