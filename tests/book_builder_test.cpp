@@ -18,6 +18,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "book/makebook.h"
 #include "book/minimax.h"
 #include "book_support.h"
 #include "search/attack.h"

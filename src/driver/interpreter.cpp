@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board/keys.h"
+#include "book/makebook.h"
 #include "book/minimax.h"
 #include "driver/analysis_commands.h"
 #include "driver/bench.h"
