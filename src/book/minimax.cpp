@@ -11,6 +11,7 @@
 
 #include "board/keys.h"
 #include "board/movegen.h"
+#include "driver/clock.h"
 #include "driver/engine_state.h"
 #include "search/attack.h"
 #include "search/search.h"
@@ -182,8 +183,7 @@ void minmaxbook_command(char** args) {
   record_kept.assign(record_room, 0);
   uint32_t records = 0;
   uint32_t endpoints = 0;
-  time_target = 0;
-  time_max = 0;
+  clear_time_limits();
   book_disabled = true;
 
   // The endpoint searches overwrite best_move; a game search stopped for

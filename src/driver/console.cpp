@@ -174,8 +174,7 @@ void search_command(char** args) {
     limit = static_cast<int32_t>(plies) * ONE_PLY;
   }
   // A console search has no clock; it runs to its depth.
-  time_target = 0;
-  time_max = 0;
+  clear_time_limits();
   stop_search = false;
   search_root(limit);
   if (is_null(best_move))

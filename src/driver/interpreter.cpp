@@ -154,11 +154,8 @@ void analyze_command() {
     stop_and_wait();
     search_done = false;
   }
-  move_deadline = 0;
   engine_mode = MODE_ANALYZE;
-  time_target = 0;
-  time_max = 0;
-  time_grace = TIME_GRACE;
+  set_unlimited_budget();
   clock_side = 0;
   depth_limit = ANALYSIS_DEPTH_LIMIT;
   print_line("\nanalysis mode on \n");

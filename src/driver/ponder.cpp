@@ -68,10 +68,7 @@ void start_pondering() {
   predicted_root_moves_end = generate_moves(position, predicted_root_moves);
   predicted_inserted = repetition_insert(position) == 0;
   pondering = true;
-  time_target = 0;
-  time_max = 0;
-  move_deadline = 0;
-  time_grace = TIME_GRACE;
+  set_unlimited_budget();
   start_search();
 }
 

@@ -270,13 +270,6 @@ void set_timed_budget(int64_t search_base) {
   if (node_limit.load() != 0 && time_max.load() == 0) time_max = NO_TIME_LIMIT;
 }
 
-void set_unlimited_budget() {
-  time_target = 0;
-  time_max = node_limit.load() != 0 ? NO_TIME_LIMIT : 0;
-  time_grace = TIME_GRACE;
-  move_deadline = 0;
-}
-
 void go_command(const Words& w) {
   GoRequest go;
   if (!read_go(w, go)) return;
@@ -305,6 +298,8 @@ void go_command(const Words& w) {
     set_timed_budget(now_us());
   else
     set_unlimited_budget();
+  // The node limit is polled with the clock.
+  if (go_kind != GoKind::TIMED && node_limit.load() != 0) time_max = NO_TIME_LIMIT;
   search_running = true;
   // go infinite analyses: never a book move.
   uci_analysis_requested = go_kind == GoKind::INFINITE;
