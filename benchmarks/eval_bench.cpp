@@ -37,10 +37,7 @@ void spoil_entries(const Position& pos) {
 int main() {
   build_eval_tables();
   init_keys();
-  allocate_table(main_table, 33554432);
-  allocate_table(pawn_table, 8388608);
-  allocate_table(piece_tables[0], 8388608);
-  allocate_table(piece_tables[1], 8388608);
+  allocate_tables(33554432, 8388608, 8388608);
   for (int i = 0; i < BENCH_COUNT; ++i) {
     if (set_fen(BENCH_POSITIONS[i]) != 0) std::printf("position %d rejected\n", i);
     positions[i] = position;

@@ -36,10 +36,7 @@ int main(int argc, char** argv) {
 
   init_keys();
   build_eval_tables();
-  allocate_table(main_table, 33554432u);
-  allocate_table(pawn_table, 8388608u);
-  allocate_table(piece_tables[0], 8388608u);
-  allocate_table(piece_tables[1], 8388608u);
+  allocate_tables(33554432u, 8388608u, 8388608u);
   book_disabled = true;
   post_enabled.store(false);
   time_grace.store(0);

@@ -4,6 +4,7 @@
 # as objects, then one program per fuzz/*_fuzz.cpp.
 #
 # usage: fuzz/build.sh [OUT_DIR]   (default: fuzz/build)
+# Environment: WERROR=1 turns the warnings into errors.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -12,7 +13,11 @@ CXX=${CXX:-clang++}
 command -v "$CXX" >/dev/null || { echo "fuzz/build.sh: $CXX not found (apt-get install clang)" >&2; exit 2; }
 mkdir -p "$out/obj"
 
-flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off -I"$root/src"
+# The project's warning flags, as CMakeLists.txt lists them; WERROR=1 makes
+# them errors.
+read -r -a warnings < <(sed -n 's/^set(VELTO_WARNINGS \(.*\))$/\1/p' "$root/CMakeLists.txt")
+[ "${WERROR:-0}" = 1 ] && warnings+=(-Werror)
+flags=(-std=c++20 -O1 -g -fno-omit-frame-pointer -ffp-contract=off "${warnings[@]}" -I"$root/src"
        -fsanitize=address,undefined -fno-sanitize-recover=all)
 
 # Objects, rebuilt when their source is newer (headers: a full rebuild with

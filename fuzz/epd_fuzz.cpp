@@ -6,6 +6,7 @@
 
 #include "common.h"
 #include "driver/bench.h"
+#include "driver/epd.h"
 
 namespace {
 

@@ -68,7 +68,7 @@ void reset_engine() {
   engine_mode = MODE_NORMAL;
   engine_on_move = false;
   normal_announced = false;
-  depth_limit = 16384;
+  depth_limit = GAME_DEPTH_LIMIT;
   post_enabled = false;
   ponder_enabled = true;
   book_disabled = false;
@@ -78,10 +78,7 @@ void reset_engine() {
   fixed_move_time = 0;
   if (main_table.byte_size != 1 << 20) allocate_table(main_table, 1 << 20);
   if (pawn_table.byte_size != 1 << 18) allocate_table(pawn_table, 1 << 18);
-  if (piece_tables[0].byte_size != 1 << 18) {
-    allocate_table(piece_tables[0], 1 << 18);
-    allocate_table(piece_tables[1], 1 << 18);
-  }
+  if (piece_tables[0].byte_size != 1 << 18) allocate_piece_tables(1 << 18);
   char new_word[] = "new";
   char level[] = "level", moves[] = "40", minutes[] = "5", increment[] = "0";
   char* first[] = {new_word, nullptr};

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "book/book.h"
-#include "book/minimax.h"
+#include "book/makebook.h"
 #include "common.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t i = 0; i < records.size(); ++i) {
     fuzz::require(records[i].value == 0.0f && records[i].reserved == 0, "record not zero-valued");
     if (i > 0) {
-      const uint64_t a = uint64_t{records[i - 1].key_high} << 32 | records[i - 1].key_low;
-      const uint64_t b = uint64_t{records[i].key_high} << 32 | records[i].key_low;
+      const uint64_t a = record_key(records[i - 1]);
+      const uint64_t b = record_key(records[i]);
       fuzz::require(a < b, "records not sorted and unique");
     }
   }

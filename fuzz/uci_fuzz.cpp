@@ -181,10 +181,7 @@ void reset_engine() {
   uci_command("setoption name Ponder value true");
   if (main_table.byte_size != 1 << 20) allocate_table(main_table, 1 << 20);
   if (pawn_table.byte_size != 1 << 18) allocate_table(pawn_table, 1 << 18);
-  if (piece_tables[0].byte_size != 1 << 18) {
-    allocate_table(piece_tables[0], 1 << 18);
-    allocate_table(piece_tables[1], 1 << 18);
-  }
+  if (piece_tables[0].byte_size != 1 << 18) allocate_piece_tables(1 << 18);
   // Empty tables: what an input finds in them comes from the input itself.
   for (HashTable* t : {&main_table, &pawn_table, &piece_tables[0], &piece_tables[1]})
     std::memset(t->entries, 0, t->byte_size);

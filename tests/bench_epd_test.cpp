@@ -8,6 +8,7 @@
 #include "board/position.h"
 #include "book_support.h"
 #include "driver/bench.h"
+#include "driver/epd.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "board/consistency.h"
 #include "board_helpers.h"
+#include "driver/notation.h"
 #include "search/attack.h"
 
 namespace board_test {
@@ -17,9 +18,7 @@ class History : public BoardTest {};
 std::vector<Move> legal_moves() {
   std::vector<Move> legal;
   for (const Move& m : moves_of(position)) {
-    make_move(position, m);
-    if (!king_attacked(position, position.side)) legal.push_back(m);
-    unmake_move(position);
+    if (is_legal_move(position, m)) legal.push_back(m);
   }
   return legal;
 }
@@ -193,6 +192,44 @@ TEST_F(History, TakeBacksLeaveTheGameAsIfTheMovesWereNeverMade) {
     trip.insert(position.keys[0]);
   }
   EXPECT_EQ(table, trip);
+}
+
+// The thinking line numbers White's moves from the stack's base, so a
+// re-base must leave White on move there: with an odd fifty count one ply
+// more than the count is kept.  Numbers then run on as in the game.
+TEST_F(History, ARebaseWithAnOddFiftyCountKeepsTheMoveNumbers) {
+  set_fen("4k3/8/8/8/8/8/P7/4K3 w - -");
+  constexpr int FIFTY_AT_REBASE = 101;
+  // Each king steps aside and back.
+  const char* white_steps[] = {"e1d1", "d1e1"};
+  const char* black_steps[] = {"e8d8", "d8e8"};
+  int white = 0, black = 0;
+  for (int ply = 1; ply <= HISTORY_LIMIT; ++ply) {
+    // White's pawn move, FIFTY_AT_REBASE plies before the re-base.
+    if (ply == HISTORY_LIMIT - FIFTY_AT_REBASE) {
+      ASSERT_GT(position.side, 0);
+      play("a2a3");
+    } else {
+      play(position.side > 0 ? white_steps[white++ % 2] : black_steps[black++ % 2]);
+    }
+    repetition_insert(position);
+    if (ply < HISTORY_LIMIT) compact_history(position);
+  }
+  ASSERT_EQ(position.fifty, FIFTY_AT_REBASE);
+  ASSERT_GT(position.side, 0);
+  // White's king stands on d1 after its 383 steps, Black's on e8.
+  char line[PV_BUFFER_SIZE];
+  pv_to_text(find_move(position, "d1e1"), line);
+  EXPECT_STREQ(line, "385. Ke1") << "before the re-base";
+  compact_history(position);
+  const int kept = static_cast<int>(position.undo_top - position.undo_stack);
+  EXPECT_EQ(kept, FIFTY_AT_REBASE + 1);
+  // 102 plies since the base: 51 moves of each side, the 52nd White's.
+  pv_to_text(find_move(position, "d1e1"), line);
+  EXPECT_STREQ(line, "52. Ke1");
+  play("d1e1");
+  pv_to_text(find_move(position, "e8d8"), line);
+  EXPECT_STREQ(line, "...Kd8");
 }
 
 // A re-based history keeps its base position in the table; a take-back

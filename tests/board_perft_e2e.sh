@@ -1,4 +1,5 @@
 #!/bin/bash
+# Labels: threads
 # perft and divide through the binary, and set-up texts that must be refused
 # or cut without harm: absurd FENs, over-long lines, binary garbage.
 # usage: bash board_perft_e2e.sh /path/to/velto

@@ -18,6 +18,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "book/makebook.h"
 #include "book/minimax.h"
 #include "book_support.h"
 #include "search/attack.h"
@@ -323,8 +324,9 @@ std::vector<uint64_t> successor_keys() {
   std::vector<uint64_t> keys;
   Move list[MAX_MOVES];
   for (Move* m = list, *end = generate_moves(position, list); m < end; ++m) {
+    if (!is_legal_move(position, *m)) continue;
     make_move(position, *m);
-    if (!king_attacked(position, position.side)) keys.push_back(book_key(position, position.side));
+    keys.push_back(book_key(position, position.side));
     unmake_move(position);
   }
   return keys;

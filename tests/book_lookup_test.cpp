@@ -13,6 +13,7 @@
 
 #include "board/movegen.h"
 #include "book/book.h"
+#include "driver/notation.h"
 #include "search/attack.h"
 #include "search/counters.h"
 #include "search_fixture.h"
@@ -67,14 +68,7 @@ uint64_t key_after(const char* text) {
   return key;
 }
 
-std::string coordinate(const Move& m) {
-  std::string s;
-  s += static_cast<char>('a' + file_of(m.from));
-  s += static_cast<char>('1' + rank_of(m.from));
-  s += static_cast<char>('a' + file_of(m.to));
-  s += static_cast<char>('1' + rank_of(m.to));
-  return s;
-}
+std::string coordinate(const Move& m) { return move_to_coordinates(m); }
 
 // Moves chosen by the root over many searches of the current position.
 std::set<std::string> chosen_moves(int searches) {

@@ -9,7 +9,7 @@
 
 #include "board/movegen.h"
 #include "board/position.h"
-#include "driver/bench.h"
+#include "driver/epd.h"
 #include "driver/notation.h"
 
 namespace {

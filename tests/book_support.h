@@ -62,10 +62,6 @@ inline void write_records(const std::string& name, const std::vector<BookRecord>
             static_cast<std::streamsize>(records.size() * sizeof(BookRecord)));
 }
 
-inline uint64_t record_key(const BookRecord& r) {
-  return (uint64_t{r.key_high} << 32) | r.key_low;
-}
-
 struct EngineRun {
   int status;
   std::string output;

@@ -1,4 +1,5 @@
 #!/bin/bash
+# Labels: threads
 # Game transcripts through both protocols: a mate on the hundredth half-move
 # of the fifty-move count, check marks on the engine's move lines, draw
 # scores without a minus sign, and typed moves that name no square.

@@ -1,4 +1,5 @@
 #!/bin/bash
+# Labels: threads
 # What a person playing or analysing in XBoard (or at the console) does:
 # move now, take-backs, hints, analysis of book positions, game ends,
 # stopping a long perft.  The engine is driven through a pipe with pauses

@@ -1,4 +1,5 @@
 #!/bin/bash
+# Labels: threads
 # Several lines and chosen root moves, as analysts use them: UCI MultiPV and
 # go searchmoves, XBoard's MultiPV option and exclude/include in analysis.
 # usage: bash driver_lines_e2e.sh /path/to/velto

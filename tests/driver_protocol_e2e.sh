@@ -1,4 +1,5 @@
 #!/bin/bash
+# Labels: threads
 # Protocol transcripts: each case feeds lines to the engine's standard input
 # and compares everything it prints after the banner, byte for byte.
 # usage: bash driver_protocol_e2e.sh /path/to/velto

@@ -1,4 +1,5 @@
 #!/bin/bash
+# Labels: threads
 # The binary's search thread seen from outside: searches started, stopped
 # and restarted in quick succession leave the engine answering at once, a
 # finished search is played once, and thinking keeps to its time.

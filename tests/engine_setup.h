@@ -10,9 +10,6 @@
 inline void start_small_engine() {
   build_eval_tables();
   init_keys();
-  allocate_table(main_table, 1 << 20);
-  allocate_table(pawn_table, 1 << 18);
-  allocate_table(piece_tables[0], 1 << 18);
-  allocate_table(piece_tables[1], 1 << 18);
+  allocate_tables(1 << 20, 1 << 18, 1 << 18);
   new_game();
 }

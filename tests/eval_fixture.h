@@ -21,8 +21,7 @@ class EvalFixture : public ::testing::Test {
     build_eval_tables();
     init_keys();
     allocate_table(pawn_table, 8388608);
-    allocate_table(piece_tables[0], 8388608);
-    allocate_table(piece_tables[1], 8388608);
+    allocate_piece_tables(8388608);
   }
 
   // A hit returns whatever the storing position computed, so cases that must

@@ -32,10 +32,10 @@
 #include "driver/game.h"
 #include "driver/notation.h"
 #include "driver/output.h"
+#include "engine_setup.h"
 #include "eval/eval_tables.h"
 #include "search/attack.h"
 #include "search/hash_table.h"
-#include "engine_setup.h"
 
 namespace {
 
@@ -68,6 +68,10 @@ int env_int(const char* name, int fallback) {
 class Engine {
  public:
   bool start() {
+    // A line sent after the engine has ended (the ping that follows an exit
+    // in normal mode may lose that race) must fail the write, not end the
+    // test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return false;
     pid_ = fork();
@@ -183,9 +187,7 @@ struct Game {
     Move* end = generate_moves(position, list);
     if (king_attacked(position, -position.side)) return out;  // nobody takes a king
     for (Move* m = list; m < end; ++m) {
-      make_move(position, *m);
-      if (!king_attacked(position, position.side)) out.push_back(*m);
-      unmake_move(position);
+      if (is_legal_move(position, *m)) out.push_back(*m);
     }
     return out;
   }
@@ -196,11 +198,7 @@ struct Game {
     Move* end = generate_moves(position, list);
     if (parse_move(text.c_str(), &out, list, end) != 1) return false;
     if (out.piece * position.side <= 0) return false;
-    make_move(position, out);
-    const bool legal = !king_attacked(position, position.side) &&
-                       position.undo_top->captured != -position.side * KING;
-    unmake_move(position);
-    return legal;
+    return is_playable_move(position, out);
   }
   void play(const Move& m) {
     make_move(position, m);
@@ -211,16 +209,7 @@ struct Game {
   }
 };
 
-std::string coordinates(const Move& m) {
-  std::string s;
-  s += static_cast<char>('a' + (m.from & 15));
-  s += static_cast<char>('1' + (m.from >> 4));
-  s += static_cast<char>('a' + (m.to & 15));
-  s += static_cast<char>('1' + (m.to >> 4));
-  const char promo[] = {0, 'q', 'n', 'b', 0, 0, 0, 0, 0, 0, 0, 'r'};
-  if (m.kind < sizeof promo && promo[m.kind]) s += promo[m.kind];
-  return s;
-}
+std::string coordinates(const Move& m) { return move_to_coordinates(m); }
 
 class ProtocolAbuse : public TempDirTest {
  protected:

@@ -8,7 +8,7 @@
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "board/position.h"
-#include "book/minimax.h"
+#include "book/makebook.h"
 #include "book_support.h"
 
 namespace {

@@ -2,6 +2,7 @@
 // play a move from another position than the game's: each runs with the
 // real search thread, and afterwards the game position must be sound and
 // hold exactly the moves expected.
+// Labels: threads
 #include <gtest/gtest.h>
 
 #include <chrono>

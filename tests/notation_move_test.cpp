@@ -4,6 +4,7 @@
 #include <string>
 
 #include "board/movegen.h"
+#include "driver/notation.h"
 #include "search/attack.h"
 #include "search_fixture.h"
 
@@ -18,16 +19,7 @@ Move* checked_moves(Move* list) {
   return generate_moves(position, list);
 }
 
-std::string coordinate(const Move& m) {
-  static const char promotion[12] = {0, 'q', 'n', 'b', 0, 0, 0, 0, 0, 0, 0, 'r'};
-  std::string s;
-  s += static_cast<char>('a' + file_of(m.from));
-  s += static_cast<char>('1' + rank_of(m.from));
-  s += static_cast<char>('a' + file_of(m.to));
-  s += static_cast<char>('1' + rank_of(m.to));
-  if (m.kind < 12 && promotion[m.kind]) s += promotion[m.kind];
-  return s;
-}
+std::string coordinate(const Move& m) { return move_to_coordinates(m); }
 
 struct TextCase {
   const char* fen;

@@ -1,5 +1,6 @@
 // The search leaves the game position as it found it, stops when told to,
 // and follows its draw and time rules.
+// Labels: threads
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +11,7 @@
 
 #include "board/movegen.h"
 #include "driver/uci.h"
+#include "eval/evaluate.h"
 #include "search/attack.h"
 #include "search/counters.h"
 #include "search/sort.h"
@@ -20,10 +22,7 @@ namespace {
 bool is_legal_root_move(const Move& m) {
   for (Move* r = root_moves; r != root_moves_end; ++r) {
     if (r->from != m.from || r->to != m.to || r->kind != m.kind) continue;
-    make_move(position, *r);
-    const bool legal = !king_attacked(position, position.side);
-    unmake_move(position);
-    return legal;
+    return is_legal_move(position, *r);
   }
   return false;
 }
@@ -328,3 +327,25 @@ TEST(Quiesce, StandPatAndAlphaBounds) {
 }
 
 }  // namespace
+
+TEST(Quiesce, CapturesThatLeaveTheKingAttackedAreIgnored) {
+  // A plain check in every build (the Debug build's board checks do not see
+  // an illegal capture): the only winning captures are by a pinned piece or
+  // by the king onto a defended square.
+  init_engine();
+  const struct {
+    const char* fen;
+    const char* why;
+  } cases[] = {
+      {"7k/3q4/8/8/1b6/8/3R4/4K3 w - -", "the rook on d2 is pinned by the bishop: Rxd7 is illegal"},
+      {"7k/8/8/8/2n5/8/3r4/4K3 w - -", "the rook on d2 is defended by the knight: Kxd2 is illegal"},
+      {"4k3/4r3/8/8/3q4/8/4N3/4K3 w - -", "the knight on e2 is pinned by the rook: Nxd4 is illegal"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(set_fen(c.fen), 0) << c.fen;
+    position.undo_limit = position.undo_top + 64;
+    const float stand = (position.undo_top->move.score * static_cast<float>(position.side)) +
+                        evaluate(position) * static_cast<float>(position.side) + SIDE_TO_MOVE_BONUS;
+    EXPECT_FLOAT_EQ(quiesce(position, -ROOT_BOUND, ROOT_BOUND), stand) << c.why;
+  }
+}

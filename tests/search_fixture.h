@@ -38,10 +38,7 @@ inline void init_engine() {
     enter_private_directory();
     init_keys();
     build_eval_tables();
-    allocate_table(main_table, 4u << 20);
-    allocate_table(pawn_table, 1u << 20);
-    allocate_table(piece_tables[0], 1u << 20);
-    allocate_table(piece_tables[1], 1u << 20);
+    allocate_tables(4u << 20, 1u << 20, 1u << 20);
   }
   book_disabled = true;
   post_enabled.store(false);

@@ -5,21 +5,13 @@
 #include <vector>
 
 #include "board/movegen.h"
+#include "driver/notation.h"
 #include "search/counters.h"
 #include "search_fixture.h"
 
 namespace {
 
-std::string coordinate(const Move& m) {
-  static const char promotion[12] = {0, 'q', 'n', 'b', 0, 0, 0, 0, 0, 0, 0, 'r'};
-  std::string s;
-  s += static_cast<char>('a' + file_of(m.from));
-  s += static_cast<char>('1' + rank_of(m.from));
-  s += static_cast<char>('a' + file_of(m.to));
-  s += static_cast<char>('1' + rank_of(m.to));
-  if (m.kind < 12 && promotion[m.kind]) s += promotion[m.kind];
-  return s;
-}
+std::string coordinate(const Move& m) { return move_to_coordinates(m); }
 
 struct MateCase {
   const char* name;

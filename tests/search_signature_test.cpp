@@ -4,6 +4,7 @@
 // A change that is meant to alter the search updates the stored file in the
 // same commit:
 //   VELTO_UPDATE_SIGNATURE=1 build/search_signature_test
+// Labels: threads
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -34,10 +35,7 @@ std::string compute_signature() {
   enter_private_directory();
   init_keys();
   build_eval_tables();
-  allocate_table(main_table, 33554432u);
-  allocate_table(pawn_table, 8388608u);
-  allocate_table(piece_tables[0], 8388608u);
-  allocate_table(piece_tables[1], 8388608u);
+  allocate_tables(33554432u, 8388608u, 8388608u);
   book_disabled = true;
   post_enabled.store(false);
   time_target.store(0);

@@ -3,6 +3,7 @@
 // on the game position like the real one (so ThreadSanitizer sees any
 // change of the position under a running search), and then the commands
 // and the ponder hand-off with the real search.
+// Labels: threads
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -11,8 +12,10 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board/keys.h"
 #include "board/position.h"
@@ -22,11 +25,11 @@
 #include "driver/interpreter.h"
 #include "driver/notation.h"
 #include "driver/search_thread.h"
+#include "engine_setup.h"
 #include "eval/eval_tables.h"
 #include "search/attack.h"
 #include "search/hash_table.h"
 #include "search/search.h"
-#include "engine_setup.h"
 
 namespace {
 
@@ -81,6 +84,31 @@ bool settle(int64_t limit_us = 30000000) {
 
 // Read only while no search owns the position.
 int game_plies() { return static_cast<int>(position.undo_top - position.undo_stack); }
+
+// The keys of the positions reached by the game's moves (the set-up itself
+// is not entered), read by taking the moves back and making them again.
+std::set<uint64_t> game_path_keys() {
+  std::vector<Move> moves;
+  std::set<uint64_t> keys;
+  while (position.undo_top > position.undo_stack) {
+    keys.insert(position.keys[0]);
+    moves.push_back(position.undo_top->move);
+    position.side = -position.side;
+    unmake_move(position);
+  }
+  for (auto m = moves.rbegin(); m != moves.rend(); ++m) {
+    make_move(position, *m);
+    position.side = -position.side;
+  }
+  return keys;
+}
+
+std::set<uint64_t> repetition_keys() {
+  std::set<uint64_t> keys;
+  for (uint64_t slot : position.repetition)
+    if (slot != 0) keys.insert(slot);
+  return keys;
+}
 
 class ThreadHandoff : public ::testing::Test {
  protected:
@@ -310,14 +338,7 @@ class ThreadPonder : public ThreadHandoff {
     EXPECT_TRUE(pondering);
     return std::string(move_to_text(predicted_move));
   }
-  static std::string coordinates(const Move& m) {
-    std::string text;
-    text += static_cast<char>('a' + (m.from & 15));
-    text += static_cast<char>('1' + (m.from >> 4));
-    text += static_cast<char>('a' + (m.to & 15));
-    text += static_cast<char>('1' + (m.to >> 4));
-    return text;
-  }
+  static std::string coordinates(const Move& m) { return move_to_coordinates(m); }
 };
 
 // Reacts as the loop does until the engine has played the move it owes.
@@ -355,6 +376,8 @@ TEST_F(ThreadPonder, OtherReplyTakesThePredictionBack) {
   ASSERT_TRUE(settle());
   EXPECT_EQ(game_plies(), 3);
   EXPECT_EQ(coordinates(position.undo_top[-1].move), other);
+  // The prediction's position left the repetition table with its move.
+  EXPECT_EQ(repetition_keys(), game_path_keys());
 }
 
 TEST_F(ThreadPonder, CommandsTakeThePredictionBack) {

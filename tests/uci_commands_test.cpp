@@ -97,13 +97,15 @@ TEST_F(UciCommands, OptionsActAsTheConsoleCommands) {
   // Each size option leaves the tables as the console command does.
   const struct {
     const char* option;
-    int console;  // hash, hashp, hasha
+    void (*console)(char**);  // hash, hashp, hasha
     const HashTable* table;
-  } sizes[] = {{"Hash", 0, &main_table}, {"PawnHash", 1, &pawn_table}, {"piecehash", 2, &piece_tables[0]}};
+  } sizes[] = {{"Hash", main_table_size_command, &main_table},
+               {"PawnHash", pawn_cache_size_command, &pawn_table},
+               {"piecehash", piece_cache_size_command, &piece_tables[0]}};
   for (const auto& c : sizes) {
     std::string three = "3";
     char* args[] = {three.data(), nullptr};
-    hash_command(args, c.console);
+    c.console(args);
     const uint32_t console_size = c.table->byte_size;
     uci_command((std::string("setoption name ") + c.option + " value 1").c_str());
     EXPECT_LT(c.table->byte_size, console_size) << c.option;

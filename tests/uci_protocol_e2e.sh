@@ -1,4 +1,5 @@
 #!/bin/bash
+# Labels: threads
 # UCI transcripts: the binary is driven as a UCI GUI drives it, with pauses
 # between the lines where a search must be running, and its answers are
 # checked for content, order and timing.
@@ -187,6 +188,22 @@ run "malformed" "go wtime soon" "go depth" "setoption name Hash value lots" "set
 
 # OwnBook: the book answers at once and without thinking lines; off, the
 # engine searches.  Option names and check values are case-insensitive.
+# A GUI on Windows ends its lines with CR LF: every reply is the one to the
+# same session sent with LF alone (times and speeds aside).
+crlf_session=("setoption name Ponder value false" "setoption name Hash value 4" "ucinewgame" "isready"
+              "position startpos moves e2e4 e7e5" "go depth 4" "?^bestmove"
+              "position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1 moves a1b1" "go depth 3" "?2:^bestmove")
+timeless() { sed -E 's/ time [0-9]+//; s/ nps [0-9]+//' uci.txt; }
+run "LF session" "${crlf_session[@]}"
+lf_replies=$(timeless)
+crlf_lines=()
+for line in "${crlf_session[@]}"; do
+  case $line in \?*) crlf_lines+=("$line") ;; *) crlf_lines+=("$line"$'\r') ;; esac
+done
+run "CRLF session" "${crlf_lines[@]}"
+[ "$(timeless)" = "$lf_replies" ] && [ "$(count '^bestmove')" = 2 ] ||
+  fail "CR LF line ends: the replies differ from those to LF: $(diff <(echo "$lf_replies") <(timeless) | head -5)"
+
 cp "$here/../openings.bin" .
 run "own book" "position startpos" "go depth 3" "?^bestmove"
 [ "$(count '^info')" = 0 ] && [ "$(count '^bestmove')" = 1 ] || fail "OwnBook on: the book did not answer"

@@ -138,10 +138,7 @@ int main(int argc, char** argv) {
   }
   build_eval_tables();
   init_keys();
-  allocate_table(main_table, 16u << 20);
-  allocate_table(pawn_table, 1u << 20);
-  allocate_table(piece_tables[0], 1u << 20);
-  allocate_table(piece_tables[1], 1u << 20);
+  allocate_tables(16u << 20, 1u << 20, 1u << 20);
   set_fen(START);
   load_book_file(argv[1]);
   if (book_count == 0) {

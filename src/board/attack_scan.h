@@ -31,6 +31,22 @@ struct RayTable {
 };
 inline constexpr RayTable RAYS;
 
+// The codes a ray from a square in direction STEP meets, for attackers of
+// colour BY: the slider that moves along it, the queen, the adjacent king,
+// and (on the two steps a pawn of BY captures along, seen from its target)
+// the adjacent pawn.
+template <int BY, int STEP, bool DIAGONAL>
+struct RayCodes {
+  static constexpr int SLIDER = BY * (DIAGONAL ? BISHOP : ROOK) * PIECE_CODE;
+  static constexpr int QUEEN_CODE = BY * QUEEN * PIECE_CODE;
+  static constexpr int KING_CODE = BY * KING * PIECE_CODE;
+  static constexpr int PAWN_CODE = BY * PAWN * PIECE_CODE;
+  // A pawn of colour BY attacks from one rank behind, as BY moves.
+  static constexpr bool PAWN_STEP = STEP == -16 * BY - 1 || STEP == -16 * BY + 1;
+  // The first piece on the ray attacks along it.
+  static constexpr bool slides(int code) { return code == SLIDER || code == QUEEN_CODE; }
+};
+
 namespace attack_detail {
 
 // A knight of code KNIGHT_CODE one knight jump away.
@@ -43,19 +59,15 @@ inline bool knight_on_any(const Cell* b, StepList<STEPS...>) {
 // adjacent pawn), else the first piece on the ray if it slides this way.
 template <int BY, int STEP, bool DIAGONAL>
 inline bool ray_attacks(const Cell* b) {
-  constexpr int SLIDER_CODE = BY * (DIAGONAL ? BISHOP : ROOK) * PIECE_CODE;
-  constexpr int QUEEN_CODE = BY * QUEEN * PIECE_CODE;
-  constexpr int KING_CODE = BY * KING * PIECE_CODE;
-  // A pawn of colour BY attacks from one rank behind, as BY moves.
-  constexpr bool PAWN_STEP = STEP == -16 * BY - 1 || STEP == -16 * BY + 1;
+  using Codes = RayCodes<BY, STEP, DIAGONAL>;
   int v = b[STEP].white_view;
-  if (v == KING_CODE) return true;
-  if constexpr (PAWN_STEP) {
-    if (v == BY * PAWN * PIECE_CODE) return true;
+  if (v == Codes::KING_CODE) return true;
+  if constexpr (Codes::PAWN_STEP) {
+    if (v == Codes::PAWN_CODE) return true;
   }
   int at = STEP;
   while (v == 0) v = b[at += STEP].white_view;
-  return v == SLIDER_CODE || v == QUEEN_CODE;
+  return Codes::slides(v);
 }
 
 template <int BY, bool DIAGONAL, int... STEPS>

@@ -9,8 +9,19 @@
 
 namespace board_ops {
 
-// Phase weight per type index (type + 6): rook 5, bishop 3, queen 9, knight 3.
-inline constexpr int PHASE_WEIGHT[13] = {0, 0, 3, 9, 3, 5, 0, 5, 3, 9, 3, 0, 0};
+// Phase weight of a piece type (none, rook, bishop, queen, knight, pawn,
+// king): what the phase counts of the material on the board.
+inline constexpr int PHASE_WEIGHT_OF_TYPE[7] = {0, 5, 3, 9, 3, 0, 0};
+
+// The same per type index (type + 6), for both colours.
+struct PhaseWeights {
+  int weight[13] = {};
+  constexpr PhaseWeights() {
+    for (int type = -6; type <= 6; ++type) weight[type + 6] = PHASE_WEIGHT_OF_TYPE[type < 0 ? -type : type];
+  }
+  constexpr int operator[](int index) const { return weight[index]; }
+};
+inline constexpr PhaseWeights PHASE_WEIGHT;
 
 // Type on a square; cells of squares hold exact multiples of 512.
 inline int type_at(const Position& pos, int square) {

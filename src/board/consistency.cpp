@@ -1,13 +1,8 @@
 // Recomputes what the primitives keep incrementally and compares.
 #include "board/consistency.h"
 
+#include "board/board_ops.h"
 #include "board/keys.h"
-
-namespace {
-
-constexpr int PHASE_WEIGHT[7] = {0, 5, 3, 9, 3, 0, 0};
-
-}  // namespace
 
 const char* board_fault(const Position& pos) {
   for (int c = 0; c < BOARD_CELLS; ++c) {
@@ -44,7 +39,7 @@ const char* board_fault(const Position& pos) {
     if (type == 0) continue;
     if (!seen[s]) return "occupied square not listed";
     for (int w = 0; w < 4; ++w) keys[w] ^= key_table[type + 6][s][w];
-    phase += PHASE_WEIGHT[type < 0 ? -type : type];
+    phase += board_ops::PHASE_WEIGHT_OF_TYPE[type < 0 ? -type : type];
   }
   for (int w = 0; w < 4; ++w)
     if (keys[w] != pos.keys[w]) return "hash word differs from the board";

@@ -43,6 +43,35 @@ void unmove_piece(Position& pos, int now, int back, int captured) {
 // the last capture or pawn move can recur, so keeping `fifty` of them (at
 // most HISTORY_KEEP, at least 2 so the last moves can still be taken back)
 // keeps repetition detection exact within that span.
+namespace {
+
+// Takes back the last `plies` moves into replay[0 .. plies), oldest first.
+void unmake_into(Position& pos, Move* replay, int plies) {
+  for (int i = plies - 1; i >= 0; --i) {
+    replay[i] = pos.undo_top->move;
+    pos.side = -pos.side;
+    unmake_move(pos);
+  }
+}
+
+// Makes the moves again, each entered in the repetition table.
+void remake_entered(Position& pos, const Move* replay, int plies) {
+  for (int i = 0; i < plies; ++i) {
+    make_move(pos, replay[i]);
+    pos.side = -pos.side;
+    repetition_insert(pos);
+  }
+}
+
+}  // namespace
+
+void play_on_game_path(Position& pos, const Move& move) {
+  make_move(pos, move);
+  pos.side = -pos.side;
+  repetition_insert(pos);
+  compact_history(pos);
+}
+
 void compact_history(Position& pos) {
   const int used = static_cast<int>(pos.undo_top - pos.undo_stack);
   pos.undo_root = pos.undo_top;
@@ -52,20 +81,12 @@ void compact_history(Position& pos) {
   if ((used - keep) % 2 != 0) ++keep;  // keep the parity of the move numbers
 
   Move replay[HISTORY_KEEP + 1];
-  for (int i = keep - 1; i >= 0; --i) {
-    replay[i] = pos.undo_top->move;
-    pos.side = -pos.side;
-    unmake_move(pos);
-  }
+  unmake_into(pos, replay, keep);
   pos.undo_stack[0] = *pos.undo_top;
   pos.undo_top = &pos.undo_stack[0];
   std::memset(pos.repetition, 0, sizeof pos.repetition);
   repetition_insert(pos);
-  for (int i = 0; i < keep; ++i) {
-    make_move(pos, replay[i]);
-    pos.side = -pos.side;
-    repetition_insert(pos);
-  }
+  remake_entered(pos, replay, keep);
   pos.undo_root = pos.undo_top;
 }
 
@@ -90,20 +111,12 @@ bool retract_moves(Position& pos, int plies) {
   const int used = static_cast<int>(pos.undo_top - pos.undo_stack);
   if (plies < 0 || plies > used) return false;
   static Move replay[UNDO_ENTRIES];
-  for (int i = used - 1; i >= 0; --i) {
-    replay[i] = pos.undo_top->move;
-    pos.side = -pos.side;
-    unmake_move(pos);
-  }
+  unmake_into(pos, replay, used);
   // A set-up position is not entered in the table; a re-based one is.
   const bool base_entered = repetition_holds(pos);
   std::memset(pos.repetition, 0, sizeof pos.repetition);
   if (base_entered) repetition_insert(pos);
-  for (int i = 0; i < used - plies; ++i) {
-    make_move(pos, replay[i]);
-    pos.side = -pos.side;
-    repetition_insert(pos);
-  }
+  remake_entered(pos, replay, used - plies);
   pos.undo_root = pos.undo_top;
   return true;
 }

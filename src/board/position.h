@@ -168,6 +168,9 @@ void unmake_move(Position& pos);
 // move, at most HISTORY_KEEP + 1, at least 2) becomes the new base entry, so
 // moves before it can no longer be taken back.  Leaves undo_root = undo_top.
 void compact_history(Position& pos);
+// A move of the game: made, the side to move changed, the position entered
+// in the repetition table and a long history re-based (compact_history).
+void play_on_game_path(Position& pos, const Move& move);
 // Takes back the last `plies` moves of the game history and refills the
 // repetition table with exactly the positions still on the game path.  False,
 // with nothing changed, when the history holds fewer moves.  Leaves

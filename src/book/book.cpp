@@ -22,8 +22,6 @@ uint32_t read_u32_le(const unsigned char* p) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
-inline uint64_t record_key(const BookRecord& r) { return static_cast<uint64_t>(r.key_high) << 32 | r.key_low; }
-
 // The record with the given key, or none.  Signed bounds: an empty book
 // has no last index.
 const BookRecord* find_record(uint64_t key) {
@@ -102,4 +100,16 @@ Move* book_moves(Position& pos, Move* list) {
     }
   }
   return kept;
+}
+
+bool write_book_file(const BookRecord* records, size_t count) {
+  FILE* file = std::fopen(BOOK_OUTPUT_FILE, "wb");
+  if (file == nullptr) {
+    std::printf("cannot open %s for writing, nothing written\n", BOOK_OUTPUT_FILE);
+    return false;
+  }
+  size_t written = count == 0 ? 0 : std::fwrite(records, sizeof(BookRecord), count, file);
+  bool ok = std::fclose(file) == 0 && written == count;
+  if (!ok) std::printf("writing %s failed\n", BOOK_OUTPUT_FILE);
+  return ok;
 }

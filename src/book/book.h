@@ -1,6 +1,7 @@
 // The opening book "openings.bin" and its lookup.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "board/position.h"
@@ -27,6 +28,17 @@ inline uint64_t book_key(const Position& pos, int mover) {
   return pos.keys[0] ^ static_cast<uint64_t>(static_cast<int64_t>(mover));
 }
 Move* book_moves(Position& pos, Move* list);
+
+// The builders' output, in the book's format: makebook and minmaxbook write
+// "openings.tmp", which replaces "openings.bin" by hand.
+constexpr const char* BOOK_OUTPUT_FILE = "openings.tmp";
+inline uint64_t record_key(const BookRecord& r) { return static_cast<uint64_t>(r.key_high) << 32 | r.key_low; }
+inline BookRecord book_record(uint64_t key, float value) {
+  return {static_cast<uint32_t>(key), static_cast<uint32_t>(key >> 32), value, 0};
+}
+// Writes the records to BOOK_OUTPUT_FILE; false, with the reason printed,
+// when that fails.
+bool write_book_file(const BookRecord* records, size_t count);
 // True when the position is one the book leads to: a book move of the side
 // not to move ends in it.
 bool book_reaches(const Position& pos);

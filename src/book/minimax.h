@@ -1,4 +1,4 @@
-// Rescoring the book by negamax (minmaxbook) and building one from PGN (makebook).
+// Rescoring the book by negamax (minmaxbook).
 #pragma once
 
 #include <cstdint>
@@ -17,9 +17,6 @@ constexpr int MINIMAX_MAX_PLIES = 32;
 // A book move more than this below the search of the position it is played
 // from is left out of the rescored book, so that the search plays there.
 constexpr float BOOK_DROP_MARGIN = 0.25f;
-// Plies of each opening line that makebook enters, and the most it accepts.
-constexpr int MAKEBOOK_PLIES = 16;
-constexpr int MAKEBOOK_MAX_PLIES = 512;
 
 // Value of the game position for the side to move: the better of its best
 // book move and its own search.  Appends a record to out for every book move
@@ -28,6 +25,3 @@ float minimax_book(BookRecord* out, uint32_t& records, uint32_t& endpoints);
 // minmaxbook [PLIES]: rescores the book from the game position into
 // "openings.tmp".
 void minmaxbook_command(char** args);
-// makebook FILE [PLIES]: the moves of the PGN lines in FILE as a book with
-// value 0 in "openings.tmp".
-void makebook_command(char** args);

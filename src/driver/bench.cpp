@@ -1,6 +1,7 @@
 // The console's measuring commands: test loads one EPD position, bench times
 // make/unmake, both generators and a short search over fixed positions, and
-// benchsearch times the search on every position of an EPD suite.
+// benchsearch times the search on every position of an EPD suite (the EPD
+// fields are read in epd.cpp).
 #include "driver/bench.h"
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "board/movegen.h"
 #include "driver/engine_state.h"
+#include "driver/epd.h"
 #include "driver/notation.h"
 #include "driver/output.h"
 #include "driver/search_thread.h"
@@ -73,9 +75,9 @@ double elapsed_us(int64_t start) {
   return static_cast<double>(static_cast<uint64_t>(now_us() - start));
 }
 
-// Every command that replaces the game position stops the search and drops a
-// pending ponder: the predicted move is gone with the old position.
-void stop_for_new_position() {
+// test, bench and benchsearch replace or search the game position: the
+// stopped search's result and a pending ponder are dropped.
+void drop_search_result() {
   stop_and_wait();
   // The stopped search's move belongs to the old position: the input loop
   // must not play it on the one set up here.
@@ -84,92 +86,47 @@ void stop_for_new_position() {
   pondering = false;
 }
 
-// The value of an EPD operation as far as its ';' (or the end of the line).
-std::string op_value(const char* start) {
-  const char* semicolon = std::strchr(start, ';');
-  return semicolon ? std::string(start, semicolon) : std::string(start);
-}
+using Generator = Move* (*)(Position&, Move*);
 
-// Skips the opcode and its blank; an opcode at the very end yields nothing.
-const char* after_opcode(const char* op) {
-  for (int i = 0; i < 3; ++i)
-    if (op[i] == 0) return op + i;
-  return op + 3;
-}
-
-bool is_blank_line(const char* line) {
-  for (; *line; ++line)
-    if (*line != ' ' && *line != '\t' && *line != '\n' && *line != '\r') return false;
-  return true;
-}
-
-// Fills the search's solution list from a best-move field ("Nd5 a4"); words
-// that name no legal move are left out.
-void read_solutions(const char* bm) {
-  solution_count = 0;
-  char word[SUITE_LINE_SIZE];
-  const char* p = bm;
-  while (*p) {
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') ++p;
-    size_t n = 0;
-    while (p[n] && p[n] != ' ' && p[n] != '\t' && p[n] != '\n' && p[n] != '\r') ++n;
-    if (n == 0) break;
-    std::memcpy(word, p, n);
-    word[n] = 0;
-    p += n;
-    Move move;
-    if (solution_count < MAX_SOLUTIONS && parse_san(word, &move, root_moves, root_moves_end))
-      solution_moves[solution_count++] = move;
-  }
-}
-
-// bench's four timed stretches over the moves of the benchmark positions.
-void bench_move_rates() {
-  int64_t start = now_us();
+// The generated moves of every benchmark position made and unmade `rounds`
+// times; returns the moves of one round.  The generator is a template
+// argument, so that the timed loop calls it directly.
+template <Generator GENERATE>
+uint64_t time_make_unmake(int rounds, const char* what) {
+  const int64_t start = now_us();
   uint64_t total = 0;
   for (const char* fen : BENCH_POSITIONS) {
     set_fen(fen);
-    root_moves_end = generate_moves(position, root_moves);
-    for (int n = 0; n < 10000; ++n)
+    root_moves_end = GENERATE(position, root_moves);
+    for (int n = 0; n < rounds; ++n)
       for (Move* m = root_moves; m < root_moves_end; ++m) {
         make_move(position, *m);
         unmake_move(position);
       }
     total += root_moves_end - root_moves;
   }
-  std::printf("doing/undoing %6.2f M moves per sec\n",
-              static_cast<double>(total) * 10000 / elapsed_us(start));
+  std::printf("doing/undoing %6.2f M %s per sec\n", static_cast<double>(total) * rounds / elapsed_us(start), what);
+  return total;
+}
 
-  start = now_us();
+// Each benchmark position's moves generated `rounds` times; total: the moves
+// of one round.
+template <Generator GENERATE>
+void time_generation(int rounds, uint64_t total, const char* what) {
+  const int64_t start = now_us();
   for (const char* fen : BENCH_POSITIONS) {
     set_fen(fen);
-    for (int n = 0; n < 100000; ++n) root_moves_end = generate_moves(position, root_moves);
+    for (int n = 0; n < rounds; ++n) root_moves_end = GENERATE(position, root_moves);
   }
-  std::printf("generating %6.2f M moves per sec\n",
-              static_cast<double>(total) * 100000 / elapsed_us(start));
+  std::printf("generating %6.2f M %s per sec\n", static_cast<double>(total) * rounds / elapsed_us(start), what);
+}
 
-  start = now_us();
-  uint64_t total_captures = 0;
-  for (const char* fen : BENCH_POSITIONS) {
-    set_fen(fen);
-    root_moves_end = generate_captures(position, root_moves);
-    for (int n = 0; n < 30000; ++n)
-      for (Move* m = root_moves; m < root_moves_end; ++m) {
-        make_move(position, *m);
-        unmake_move(position);
-      }
-    total_captures += root_moves_end - root_moves;
-  }
-  std::printf("doing/undoing %6.2f M cap moves per sec\n",
-              static_cast<double>(total_captures) * 30000 / elapsed_us(start));
-
-  start = now_us();
-  for (const char* fen : BENCH_POSITIONS) {
-    set_fen(fen);
-    for (int n = 0; n < 300000; ++n) root_moves_end = generate_captures(position, root_moves);
-  }
-  std::printf("generating %6.2f M cap moves per sec\n",
-              static_cast<double>(total_captures) * 300000 / elapsed_us(start));
+// bench's four timed stretches over the moves of the benchmark positions.
+void bench_move_rates() {
+  const uint64_t moves = time_make_unmake<generate_moves>(10000, "moves");
+  time_generation<generate_moves>(100000, moves, "moves");
+  const uint64_t captures = time_make_unmake<generate_captures>(30000, "cap moves");
+  time_generation<generate_captures>(300000, captures, "cap moves");
 }
 
 void bench_search() {
@@ -198,35 +155,12 @@ void bench_search() {
 
 }  // namespace
 
-void epd_field(char* out, const char* tag, const char* line) {
-  out[0] = 0;
-  const char* found = std::strstr(line, tag);
-  if (found == nullptr) return;
-  const char* value = found + std::strlen(tag);
-  const char* semicolon = std::strchr(value, ';');
-  size_t n = semicolon ? static_cast<size_t>(semicolon - value) : std::strlen(value);
-  std::memcpy(out, value, n);
-  out[n] = 0;
-}
-
-std::string test_message(const char* line) {
-  const char* id = std::strstr(line, "id");
-  if (id == nullptr) return {};
-  const char* id_value = after_opcode(id);
-  std::string message = "position " + op_value(id_value) + " ";
-  if (const char* semicolon = std::strchr(id_value, ';')) {
-    if (const char* c0 = std::strstr(semicolon + 1, "c0"))
-      message += "(" + op_value(after_opcode(c0)) + ") ";
-  }
-  return message + "loaded";
-}
-
 void test_command(char** args) {
   if (args == nullptr || args[0] == nullptr) {
     std::printf("\ntest takes one parameter\n\n");
     return;
   }
-  stop_for_new_position();
+  drop_search_result();
   const char* text = args[0];
   FILE* file = std::fopen(TEST_SUITE_FILE, "r");
   if (file == nullptr) {
@@ -250,7 +184,7 @@ void test_command(char** args) {
 }
 
 void bench_command() {
-  stop_for_new_position();
+  drop_search_result();
   post_enabled = false;
   std::fflush(stdout);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -259,7 +193,7 @@ void bench_command() {
 }
 
 void benchsearch_command() {
-  stop_for_new_position();
+  drop_search_result();
   post_enabled = true;
   std::fflush(stdout);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
@@ -278,13 +212,13 @@ void benchsearch_command() {
   char line[SUITE_LINE_SIZE];
   char value[SUITE_LINE_SIZE];
   while (std::fgets(line, sizeof line, suite) != nullptr) {
-    if (is_blank_line(line)) continue;
+    if (epd_blank_line(line)) continue;
     set_fen(line);
     root_moves_end = generate_moves(position, root_moves);
     epd_field(value, "c0 ", line);
     std::printf("***** %s ", value);
     epd_field(value, "bm ", line);
-    read_solutions(value);
+    read_solution_moves(value);
     std::printf("***** %s\n", value);
     refresh_root();
     print_board(position, stdout);

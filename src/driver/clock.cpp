@@ -236,10 +236,7 @@ void set_gui_clock(int side, int64_t own_time, int64_t increment, int moves_to_g
   }
   if (!gui_time_known && fixed_move_time == 0) {
     // Neither clock nor time per move: the search runs to its depth.
-    time_target = 0;
-    time_max = 0;
-    time_grace = TIME_GRACE;
-    move_deadline = 0;
+    set_unlimited_budget();
     return;
   }
   // The design's budget on the GUI's clock: its picture of the clock is the
@@ -339,3 +336,14 @@ void time_command(char** args) {
 }
 
 void otim_command(char**) {}
+
+void clear_time_limits() {
+  time_target = 0;
+  time_max = 0;
+}
+
+void set_unlimited_budget() {
+  clear_time_limits();
+  time_grace = TIME_GRACE;
+  move_deadline = 0;
+}

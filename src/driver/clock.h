@@ -89,6 +89,13 @@ void update_clocks_from(int64_t search_base);
 // Forgets the GUI's clock of the last game (new, setboard).
 void forget_gui_clock();
 
+// No time limit for the next search: no planned time, no hard stop.
+void clear_time_limits();
+// The budget of a search that runs until it is stopped or reaches its depth
+// (analysis, pondering, no clock at all): no time limit, the normal grace,
+// no move deadline.
+void set_unlimited_budget();
+
 // Budget of a search from the time still left on the clock (us) and the
 // moves it must last (the coming one included, plus one); st rules over it.
 void set_budget(double left, double moves);

@@ -12,6 +12,7 @@
 #include "driver/interpreter.h"
 #include "driver/notation.h"
 #include "driver/output.h"
+#include "driver/ponder.h"
 #include "driver/search_thread.h"
 #include "eval/evaluate.h"
 #include "search/hash_table.h"
@@ -111,33 +112,37 @@ void nobook_command() {
   print_line("\nnot using opening book\n");
 }
 
-void hash_command(char** args, int which) {
-  static const char* const USAGE[] = {"\nusage: hash <hashsize in MByte>\n",
-                                      "\nusage: hashp <hashsize in MByte>\n",
-                                      "\nusage: hasha <hashsize in MByte>\n"};
+namespace {
+
+// A size accepted in MiB builds the table (after stopping the search) and
+// reports it; anything else prints the usage line.
+void table_size_command(char** args, const char* command, void (*allocate)(uint32_t), const HashTable& shown,
+                        const char* what, const char* each) {
   uint32_t bytes = 0;
   if (!read_table_size(args[0], bytes)) {
-    print_line(USAGE[which]);
+    std::printf("\nusage: %s <hashsize in MByte>\n\n", command);
     return;
   }
   release_position();
-  if (which == 0) {
-    allocate_table(main_table, bytes);
-    std::printf("\nmain hashtable set to %d MBytes, %d k Entrys\n\n",
-                static_cast<int>(main_table.byte_size >> 20),
-                static_cast<int>(main_table.entry_count >> 10));
-  } else if (which == 1) {
-    allocate_table(pawn_table, bytes);
-    std::printf("\npawn hashtable set to %d MBytes, %d k Entrys\n\n",
-                static_cast<int>(pawn_table.byte_size >> 20),
-                static_cast<int>(pawn_table.entry_count >> 10));
-  } else {
-    allocate_table(piece_tables[0], bytes);
-    allocate_table(piece_tables[1], bytes);
-    std::printf("\npiece hashtables set to %d MBytes, %d k Entrys each\n\n",
-                static_cast<int>(piece_tables[0].byte_size >> 20),
-                static_cast<int>(piece_tables[0].entry_count >> 10));
-  }
+  allocate(bytes);
+  std::printf("\n%s set to %d MBytes, %d k Entrys%s\n\n", what, static_cast<int>(shown.byte_size >> 20),
+              static_cast<int>(shown.entry_count >> 10), each);
+}
+
+}  // namespace
+
+void main_table_size_command(char** args) {
+  table_size_command(args, "hash", [](uint32_t bytes) { allocate_table(main_table, bytes); }, main_table,
+                     "main hashtable", "");
+}
+
+void pawn_cache_size_command(char** args) {
+  table_size_command(args, "hashp", [](uint32_t bytes) { allocate_table(pawn_table, bytes); }, pawn_table,
+                     "pawn hashtable", "");
+}
+
+void piece_cache_size_command(char** args) {
+  table_size_command(args, "hasha", allocate_piece_tables, piece_tables[0], "piece hashtables", " each");
 }
 
 void auto_command() {
@@ -166,11 +171,10 @@ void search_command(char** args) {
       print_line("\nusage: search [plies]\n");
       return;
     }
-    limit = static_cast<int32_t>(plies) * 256;
+    limit = static_cast<int32_t>(plies) * ONE_PLY;
   }
   // A console search has no clock; it runs to its depth.
-  time_target = 0;
-  time_max = 0;
+  clear_time_limits();
   stop_search = false;
   search_root(limit);
   if (is_null(best_move))

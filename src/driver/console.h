@@ -7,7 +7,11 @@ void nolog_command();
 void debug_command(char** args);
 void book_command();
 void nobook_command();
-void hash_command(char** args, int which);  // 0 main, 1 pawn, 2 piece tables
+// hash, hashp and hasha: the size in MiB of the main table, the pawn cache
+// and each of the two piece caches.
+void main_table_size_command(char** args);
+void pawn_cache_size_command(char** args);
+void piece_cache_size_command(char** args);
 void auto_command();
 void eval_command();
 void search_command(char** args);  // console search of the game position

@@ -3,10 +3,12 @@
 
 #include <sys/time.h>
 
+#include "search/constants.h"
+
 int32_t engine_mode = MODE_NORMAL;
 bool normal_announced = false;
 int32_t move_counter = 0;
-int32_t depth_limit = 16384;
+int32_t depth_limit = GAME_DEPTH_LIMIT;
 std::atomic<bool> post_enabled{false};
 bool ponder_enabled = true;
 
@@ -22,7 +24,7 @@ Move predicted_move{};
 
 std::atomic<uint64_t> time_target{0};
 std::atomic<uint64_t> time_max{0};
-std::atomic<int64_t> time_grace{2000000};
+std::atomic<int64_t> time_grace{TIME_GRACE};
 
 std::atomic<bool> logging_enabled{false};
 FILE* log_file = nullptr;

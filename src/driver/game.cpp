@@ -1,5 +1,5 @@
 // Process start-up, the new-game routine, the input loop and the reaction
-// to a finished search.
+// to a finished search (pondering and hints: ponder.cpp).
 #include "driver/game.h"
 
 #include <sys/select.h>
@@ -20,6 +20,7 @@
 #include "driver/interpreter.h"
 #include "driver/notation.h"
 #include "driver/output.h"
+#include "driver/ponder.h"
 #include "driver/search_thread.h"
 #include "driver/uci.h"
 #include "eval/eval_tables.h"
@@ -34,26 +35,6 @@ namespace {
 constexpr int LINE_LIMIT = 254;
 char line_buffer[256];
 int line_length = 0;
-
-// Whether start_pondering stored the predicted position in the repetition
-// table (it stores nothing when the key is already there).
-bool predicted_inserted = false;
-
-// The reply expected after the engine's last move, as text, and the
-// position it belongs to (main key and side to move).
-char hint_text[16] = "";
-uint64_t hint_key = 0;
-int hint_side = 0;
-
-// The main table's reply to the engine's move just played, for hint.
-void remember_expected_reply() {
-  hint_text[0] = 0;
-  Move reply;
-  if (!table_reply(reply, root_moves, root_moves_end)) return;
-  std::snprintf(hint_text, sizeof hint_text, "%s", game_move_text(reply));
-  hint_key = position.keys[0];
-  hint_side = position.side;
-}
 
 // No legal move and the side to move not in check.
 bool is_stalemate() {
@@ -91,43 +72,14 @@ void process_line() {
   line_buffer[0] = 0;
 }
 
-// A move is legal when the mover's king is not attacked after it.
-bool is_legal(const Move& move) {
-  make_move(position, move);
-  bool legal = !king_attacked(position, position.side);
-  unmake_move(position);
-  return legal;
-}
-
 // Makes a move of the engine on the game position.
 void play_game_move(const Move& move) {
-  make_move(position, move);
-  position.side = -position.side;
-  repetition_insert(position);
-  compact_history(position);
+  play_on_game_path(position, move);
   update_clocks();
   refresh_root();
 }
 
 }  // namespace
-
-bool table_reply(Move& out, const Move* first, const Move* end) {
-  const HashEntry* entry = probe_entry(position);
-  if (entry == nullptr) return false;
-  int from = entry->from & 127, to = entry->to & 127, kind = entry->flags & 15;
-  if (from == 0 && to == 0) return false;
-  for (const Move* m = first; m < end; ++m) {
-    if (m->from == from && m->to == to && m->kind == kind) {
-      if (!is_legal(*m)) return false;
-      out = *m;
-      return true;
-    }
-  }
-  return false;
-}
-
-Move predicted_root_moves[MAX_MOVES];
-Move* predicted_root_moves_end = predicted_root_moves;
 
 void new_game() {
   set_fen(START_FEN);
@@ -159,7 +111,7 @@ bool first_legal_root_move(Move& out) {
   // search answers it with no move, and taking the king is none either.
   if (king_attacked(position, -position.side)) return false;
   for (const Move* m = root_moves; m < root_moves_end; ++m) {
-    if (m->piece * position.side > 0 && is_legal(*m)) {
+    if (m->piece * position.side > 0 && is_legal_move(position, *m)) {
       out = *m;
       return true;
     }
@@ -167,57 +119,26 @@ bool first_legal_root_move(Move& out) {
   return false;
 }
 
-void start_pondering() {
-  if (!ponder_enabled || engine_mode != MODE_NORMAL) return;
-  Move reply;
-  if (!table_reply(reply, root_moves, root_moves_end)) return;
-  ponder_move = reply;
-  predicted_move = reply;
-  take_snapshot(unpredicted_snapshot);
-  make_move(position, reply);
-  position.side = -position.side;
-  predicted_root_moves_end = generate_moves(position, predicted_root_moves);
-  predicted_inserted = repetition_insert(position) == 0;
-  pondering = true;
-  time_target = 0;
-  time_max = 0;
-  move_deadline = 0;
-  time_grace = TIME_GRACE;
-  start_search();
+namespace {
+
+// The move a finished search owes: its best move, or, when it was stopped
+// before its first root move was done, the first legal one; false when the
+// position has none.
+bool owed_move(Move& move) {
+  move = best_move;
+  if (is_null(move)) first_legal_root_move(move);
+  return !is_null(move);
 }
 
-void take_back_prediction() {
-  if (!pondering) return;
-  stop_and_wait();
-  if (predicted_inserted) repetition_remove(position);
-  position.side = -position.side;
-  unmake_move(position);
-  pondering = false;
-  search_done = false;
-  // The ponder search prepared the evaluation for the predicted position.
-  refresh_root();
-}
-
-void hint_command() {
-  if (hint_text[0] == 0) return;
-  // Pondering means the game position is still the one after the engine's
-  // move (the prediction is the hint); a running search of another kind owns
-  // a position the hint is not for.
-  const bool current = pondering || (search_is_idle() && position.keys[0] == hint_key &&
-                                     position.side == hint_side);
-  if (current) std::printf("Hint: %s\n", hint_text);
-}
+}  // namespace
 
 void react_to_finished_search() {
   while (!search_is_idle()) {
   }
   search_done = false;
   if (engine_mode == MODE_NORMAL && engine_on_move) {
-    Move move = best_move;
-    // A search stopped before its first root move was done has no result;
-    // a legal move is still owed.
-    if (is_null(move)) first_legal_root_move(move);
-    if (!is_null(move)) {
+    Move move;
+    if (owed_move(move)) {
       std::printf("\nmove %s\n\n", game_move_text(move));
       engine_on_move = false;
       gui_time_known = false;
@@ -236,9 +157,8 @@ void react_to_finished_search() {
         std::printf("\ncomputer mates\n");
     }
   } else if (engine_mode == MODE_AUTOPLAY) {
-    Move move = best_move;
-    if (is_null(move)) first_legal_root_move(move);
-    if (!is_null(move)) {
+    Move move;
+    if (owed_move(move)) {
       std::printf("move %s\n", game_move_text(move));
       play_game_move(move);
     } else {
@@ -262,10 +182,7 @@ void engine_main(int argc, char** argv) {
   print_banner();
   build_eval_tables();
   init_keys();
-  allocate_table(main_table, MAIN_TABLE_MIB << 20);
-  allocate_table(pawn_table, PAWN_TABLE_MIB << 20);
-  allocate_table(piece_tables[0], PIECE_TABLE_MIB << 20);
-  allocate_table(piece_tables[1], PIECE_TABLE_MIB << 20);
+  allocate_tables(MAIN_TABLE_MIB << 20, PAWN_TABLE_MIB << 20, PIECE_TABLE_MIB << 20);
   new_game();
   // The first clock update charges only the time since start-up.
   clock_stamp = static_cast<double>(now_us());

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "board/keys.h"
+#include "book/makebook.h"
 #include "book/minimax.h"
 #include "driver/analysis_commands.h"
 #include "driver/bench.h"
@@ -18,6 +19,7 @@
 #include "driver/notation.h"
 #include "driver/output.h"
 #include "driver/perft.h"
+#include "driver/ponder.h"
 #include "driver/search_thread.h"
 #include "search/attack.h"
 #include "search/search.h"
@@ -26,6 +28,8 @@ namespace {
 
 constexpr int FEN_TEXT_LIMIT = 1023;
 constexpr int MAX_PLIES_SETTING = 1000000;
+// analyze leaves the sd limit of the console searches at 32 plies.
+constexpr int32_t ANALYSIS_DEPTH_LIMIT = 32 * ONE_PLY;
 
 void print_line(const char* text) { std::printf("%s\n", text); }
 
@@ -50,7 +54,7 @@ bool same_move(const Move& a, const Move& b) {
 
 // new and setboard: a running search is dropped, never played, and the log
 // is closed only once the search no longer writes to it.
-void stop_for_new_position() {
+void drop_search_for_new_position() {
   if (!search_is_idle()) {
     engine_on_move = false;
     stop_and_wait();
@@ -64,7 +68,7 @@ void stop_for_new_position() {
 }
 
 void setboard_command(char** args) {
-  stop_for_new_position();
+  drop_search_for_new_position();
   if (args[0] == nullptr) {
     print_line("\nusage: setboard <fen-board-position>\n");
     return;
@@ -151,13 +155,10 @@ void analyze_command() {
     stop_and_wait();
     search_done = false;
   }
-  move_deadline = 0;
   engine_mode = MODE_ANALYZE;
-  time_target = 0;
-  time_max = 0;
-  time_grace = TIME_GRACE;
+  set_unlimited_budget();
   clock_side = 0;
-  depth_limit = 8192;
+  depth_limit = ANALYSIS_DEPTH_LIMIT;
   print_line("\nanalysis mode on \n");
   start_search();
 }
@@ -178,7 +179,7 @@ void sd_command(char** args) {
     print_line("\nusage: sd <plies>\n");
     return;
   }
-  depth_limit = static_cast<int32_t>(plies) * 256;
+  depth_limit = static_cast<int32_t>(plies) * ONE_PLY;
   std::printf("\ndepth set to %d\n\n", static_cast<int>(plies));
 }
 
@@ -238,25 +239,141 @@ void apply_user_move(const char* text) {
   if (engine_mode == MODE_NORMAL && (!search_is_idle() || (search_done && engine_on_move))) return;
   bool was_searching = !search_is_idle();
   stop_and_wait();
-  make_move(position, move);
-  // Taking the king (possible only from a set-up with the other side in
-  // check) is no move: nothing could be searched after it.
-  bool legal = !king_attacked(position, position.side) &&
-               position.undo_top->captured != -position.side * KING;
-  if (!legal) {
-    unmake_move(position);
+  // Taking the king is no move either: nothing could be searched after it.
+  if (!is_playable_move(position, move)) {
     std::printf("\nillegal move: %s\n", text);
     if (was_searching) start_search();
     return;
   }
-  position.side = -position.side;
-  repetition_insert(position);
-  compact_history(position);
+  play_on_game_path(position, move);
   refresh_root();
   update_clocks();
   engine_on_move = true;
   if (engine_mode != MODE_FORCE) start_search();
 }
+
+namespace {
+
+void nothing(char**) {}
+
+void new_command(char**) {
+  drop_search_for_new_position();
+  new_game();
+  reset_clocks();
+  engine_mode = MODE_NORMAL;
+}
+
+void xboard_command(char**) {
+  print_line("\nfeature done=0");
+  std::printf("\n");
+}
+
+void ping_command(char** args) { std::printf("\npong %s\n", args[0] != nullptr ? args[0] : ""); }
+
+void variant_command(char** args) {
+  if (args[0] == nullptr || !is(args[0], "normal")) print_line("Error: (unsupported variant)\n");
+}
+
+void name_command(char** args) {
+  std::printf("\nopponent's name is %s\n\n", args[0] != nullptr ? args[0] : "");
+}
+
+void result_command(char**) {
+  // A ponder search works on a position that will never arise.
+  take_back_prediction();
+  engine_mode = MODE_FORCE;
+}
+
+void set_pondering(bool on) {
+  ponder_enabled = on;
+  print_line(on ? "\nponder on\n" : "\nponder off\n");
+}
+
+void set_post(bool on) {
+  post_enabled = on;
+  print_line(on ? "\npost on\n" : "\npost off\n");
+}
+
+constexpr bool RUNS_ON = true, ENDS_LINE = false;
+constexpr bool RELEASES = true, KEEPS = false;
+
+// Adding a command is adding a row.  The README's command tables and the
+// help text are checked against these rows by a test.
+constexpr CommandRow COMMANDS[] = {
+    {"xboard", xboard_command, RUNS_ON, KEEPS},
+    {"protover", [](char**) { print_features(); }, ENDS_LINE, KEEPS},
+    {"new", new_command, ENDS_LINE, KEEPS},
+    {"setboard", setboard_command, ENDS_LINE, KEEPS},
+    {"go", [](char**) { go_command(); }, RUNS_ON, KEEPS},
+    {"?", [](char**) { move_now_command(); }, RUNS_ON, KEEPS},
+    {"undo", [](char**) { take_back_command("undo", 1); }, ENDS_LINE, KEEPS},
+    {"remove", [](char**) { take_back_command("remove", 2); }, ENDS_LINE, KEEPS},
+    {"hint", [](char**) { hint_command(); }, ENDS_LINE, KEEPS},
+    {"force", [](char**) { force_command(); }, ENDS_LINE, KEEPS},
+    {"white", [](char**) { set_side(1); }, ENDS_LINE, KEEPS},
+    {"black", [](char**) { set_side(-1); }, ENDS_LINE, KEEPS},
+    {"analyze", [](char**) { analyze_command(); }, RUNS_ON, KEEPS},
+    {"exit", [](char**) { quit_or_exit(false); }, ENDS_LINE, KEEPS},
+    {"quit", [](char**) { quit_or_exit(true); }, ENDS_LINE, KEEPS},
+    {"level", level_command, ENDS_LINE, KEEPS},
+    {"st", st_command, ENDS_LINE, KEEPS},
+    {"time", time_command, ENDS_LINE, KEEPS},
+    {"otim", otim_command, ENDS_LINE, KEEPS},
+    {"post", [](char**) { set_post(true); }, ENDS_LINE, KEEPS},
+    {"nopost", [](char**) { set_post(false); }, ENDS_LINE, KEEPS},
+    {"hard", [](char**) { set_pondering(true); }, ENDS_LINE, KEEPS},
+    {"easy", [](char**) { set_pondering(false); }, ENDS_LINE, KEEPS},
+    {"sd", sd_command, ENDS_LINE, KEEPS},
+    {"option", option_command, ENDS_LINE, KEEPS},
+    {"exclude", [](char** args) { exclude_command(args, true); }, ENDS_LINE, KEEPS},
+    {"include", [](char** args) { exclude_command(args, false); }, ENDS_LINE, KEEPS},
+    {"ping", ping_command, ENDS_LINE, KEEPS},
+    {"name", name_command, ENDS_LINE, KEEPS},
+    {"variant", variant_command, ENDS_LINE, KEEPS},
+    {"result", result_command, ENDS_LINE, KEEPS},
+    {"random", nothing, RUNS_ON, KEEPS},
+    {"computer", nothing, RUNS_ON, KEEPS},
+    // The feature name after accepted and rejected is passed over.
+    {"accepted", nothing, RUNS_ON, KEEPS, 1},
+    {"rejected", nothing, RUNS_ON, KEEPS, 1},
+    {".", nothing, RUNS_ON, KEEPS},
+    // The engine's own console commands.
+    {"help", [](char**) { help_command(); }, ENDS_LINE, KEEPS},
+    {"h", [](char**) { help_command(); }, ENDS_LINE, KEEPS},
+    {"log", [](char**) { log_command(); }, ENDS_LINE, KEEPS},
+    {"nolog", [](char**) { nolog_command(); }, ENDS_LINE, KEEPS},
+    {"book", [](char**) { book_command(); }, ENDS_LINE, KEEPS},
+    {"nobook", [](char**) { nobook_command(); }, ENDS_LINE, KEEPS},
+    // The table commands release the position only for a size they accept.
+    {"hash", main_table_size_command, ENDS_LINE, KEEPS},
+    {"hashp", pawn_cache_size_command, ENDS_LINE, KEEPS},
+    {"hasha", piece_cache_size_command, ENDS_LINE, KEEPS},
+    {"auto", [](char**) { auto_command(); }, ENDS_LINE, KEEPS},
+    {"board", [](char**) { board_command(); }, ENDS_LINE, KEEPS},
+    {"debug", debug_command, ENDS_LINE, KEEPS},
+    {"eval", [](char**) { eval_command(); }, ENDS_LINE, RELEASES},
+    {"search", search_command, ENDS_LINE, RELEASES},
+    {"perft", perft_command, ENDS_LINE, RELEASES},
+    {"divide", divide_command, ENDS_LINE, RELEASES},
+    {"test", test_command, ENDS_LINE, RELEASES},
+    {"bench", [](char**) { bench_command(); }, ENDS_LINE, RELEASES},
+    {"benchsearch", [](char**) { benchsearch_command(); }, ENDS_LINE, RELEASES},
+    {"makebook", makebook_command, ENDS_LINE, RELEASES},
+    {"minmaxbook", minmaxbook_command, ENDS_LINE, RELEASES},
+};
+
+const CommandRow* find_command(const char* word) {
+  for (const CommandRow& row : COMMANDS)
+    if (is(word, row.name)) return &row;
+  return nullptr;
+}
+
+// A word of up to this many characters that is no command is read as a move.
+constexpr size_t LONGEST_MOVE_WORD = 6;
+
+}  // namespace
+
+std::span<const CommandRow> command_rows() { return COMMANDS; }
 
 void interpret_words(char** words) {
   std::printf("\n");
@@ -264,167 +381,14 @@ void interpret_words(char** words) {
     char* word = *w;
     while (*word == '-') ++word;
     char** args = w + 1;
-
-    if (is(word, "go")) {
-      go_command();
-    } else if (is(word, "?")) {
-      move_now_command();
-    } else if (is(word, "undo") || is(word, "remove")) {
-      take_back_command(word, is(word, "undo") ? 1 : 2);
-      return;
-    } else if (is(word, "hint")) {
-      hint_command();
-      return;
-    } else if (is(word, "board")) {
-      board_command();
-      return;
-    } else if (is(word, "force")) {
-      force_command();
-      return;
-    } else if (is(word, "new")) {
-      stop_for_new_position();
-      new_game();
-      reset_clocks();
-      engine_mode = MODE_NORMAL;
-      return;
-    } else if (is(word, "setboard")) {
-      setboard_command(args);
-      return;
-    } else if (is(word, "xboard")) {
-      print_line("\nfeature done=0");
-      std::printf("\n");
-    } else if (is(word, "protover")) {
-      print_features();
-      return;
-    } else if (is(word, "ping")) {
-      std::printf("\npong %s\n", args[0] != nullptr ? args[0] : "");
-      return;
-    } else if (is(word, "variant")) {
-      if (args[0] == nullptr || !is(args[0], "normal")) print_line("Error: (unsupported variant)\n");
-      return;
-    } else if (is(word, "name")) {
-      std::printf("\nopponent's name is %s\n\n", args[0] != nullptr ? args[0] : "");
-      return;
-    } else if (is(word, "result")) {
-      // A ponder search works on a position that will never arise.
-      take_back_prediction();
-      engine_mode = MODE_FORCE;
-      return;
-    } else if (is(word, "quit") || is(word, "exit")) {
-      quit_or_exit(is(word, "quit"));
-      return;
-    } else if (is(word, "analyze")) {
-      analyze_command();
-    } else if (is(word, ".") || is(word, "random") || is(word, "computer")) {
-      // ignored
-    } else if (is(word, "white")) {
-      set_side(1);
-      return;
-    } else if (is(word, "black")) {
-      set_side(-1);
-      return;
-    } else if (is(word, "easy")) {
-      ponder_enabled = false;
-      print_line("\nponder off\n");
-      return;
-    } else if (is(word, "hard")) {
-      ponder_enabled = true;
-      print_line("\nponder on\n");
-      return;
-    } else if (is(word, "post")) {
-      post_enabled = true;
-      print_line("\npost on\n");
-      return;
-    } else if (is(word, "nopost")) {
-      post_enabled = false;
-      print_line("\npost off\n");
-      return;
-    } else if (is(word, "sd")) {
-      sd_command(args);
-      return;
-    } else if (is(word, "option")) {
-      option_command(args);
-      return;
-    } else if (is(word, "exclude") || is(word, "include")) {
-      exclude_command(args, is(word, "exclude"));
-      return;
-    } else if (is(word, "accepted") || is(word, "rejected")) {
-      if (*args != nullptr) ++w;  // the feature name
-    } else if (is(word, "time")) {
-      time_command(args);
-      return;
-    } else if (is(word, "otim")) {
-      otim_command(args);
-      return;
-    } else if (is(word, "level")) {
-      level_command(args);
-      return;
-    } else if (is(word, "st")) {
-      st_command(args);
-      return;
-    } else if (is(word, "help") || is(word, "h")) {
-      help_command();
-      return;
-    } else if (is(word, "log")) {
-      log_command();
-      return;
-    } else if (is(word, "nolog")) {
-      nolog_command();
-      return;
-    } else if (is(word, "debug")) {
-      debug_command(args);
-      return;
-    } else if (is(word, "book")) {
-      book_command();
-      return;
-    } else if (is(word, "nobook")) {
-      nobook_command();
-      return;
-    } else if (is(word, "minmaxbook")) {
-      release_position();
-      minmaxbook_command(args);
-      return;
-    } else if (is(word, "makebook")) {
-      release_position();
-      makebook_command(args);
-      return;
-    } else if (is(word, "hash") || is(word, "hashp") || is(word, "hasha")) {
-      hash_command(args, is(word, "hash") ? 0 : is(word, "hashp") ? 1 : 2);
-      return;
-    } else if (is(word, "auto")) {
-      auto_command();
-      return;
-    } else if (is(word, "test")) {
-      release_position();
-      test_command(args);
-      return;
-    } else if (is(word, "bench")) {
-      release_position();
-      bench_command();
-      return;
-    } else if (is(word, "benchsearch")) {
-      release_position();
-      benchsearch_command();
-      return;
-    } else if (is(word, "perft")) {
-      release_position();
-      perft_command(args);
-      return;
-    } else if (is(word, "divide")) {
-      release_position();
-      divide_command(args);
-      return;
-    } else if (is(word, "eval")) {
-      release_position();
-      eval_command();
-      return;
-    } else if (is(word, "search")) {
-      release_position();
-      search_command(args);
-      return;
+    if (const CommandRow* row = find_command(word)) {
+      if (row->releases_position) release_position();
+      row->run(args);
+      if (!row->runs_on) return;
+      for (int k = 0; k < row->argument_words && *(w + 1) != nullptr; ++k) ++w;
     } else if (*word == 0) {
       // empty word
-    } else if (std::strlen(word) > 6) {
+    } else if (std::strlen(word) > LONGEST_MOVE_WORD) {
       std::printf("\n%s: unknown command\n\n", word);
     } else {
       ++move_counter;

@@ -74,7 +74,8 @@ void count_matches(const MoveQuery& q, const Move* first, const Move* end, int& 
   }
 }
 
-int piece_of_letter(char c) {
+// The lenient reader: a piece letter in either case; -1 for others.
+int lenient_piece_of_letter(char c) {
   switch (c) {
     case 'B': case 'b': return BISHOP;
     case 'K': case 'k': return KING;
@@ -252,7 +253,7 @@ int parse_move(const char* text, Move* out, const Move* first, const Move* end) 
     if (!read) {
       // Step 3.6: a piece letter, and nothing left of it.
       if (left != 1) return 0;
-      q.piece = piece_of_letter(kept[0]);
+      q.piece = lenient_piece_of_letter(kept[0]);
       if (q.piece < 0) return 0;
     }
     // Step 4.
@@ -321,9 +322,9 @@ void write_line(const Move& first_move, char* buffer, bool coordinates) {
     const HashEntry* e = probe_entry(pos);
     if (e == nullptr) break;
     m = Move{};
-    m.from = e->from & 127;
-    m.to = e->to & 127;
-    m.kind = static_cast<uint8_t>(e->flags & 15);
+    m.from = entry_from(*e);
+    m.to = entry_to(*e);
+    m.kind = static_cast<uint8_t>(entry_kind(*e));
   }
 
   // Drop the space after the last move; an empty line has no text at all.

@@ -32,6 +32,45 @@ constexpr int LOG_NUMBERS = 10000;
 // +0: the negated draw score -0.0 and tiny negative values would read "-0".
 double signless_zero(double value, double unit) { return std::nearbyint(value / unit) == 0.0 ? 0.0 : value; }
 
+// The UCI score of a value: mate in N moves, counted as the thinking line's
+// +M01 counts them, or centipawns.
+void uci_score(double s, char* out, size_t size) {
+  if (s > MATE_THRESHOLD)
+    std::snprintf(out, size, "mate %lld", std::llround(MATE_SCORE + 1.0 - s));
+  else if (s < -MATE_THRESHOLD)
+    std::snprintf(out, size, "mate %lld", -std::llround(s + MATE_SCORE));
+  else
+    std::snprintf(out, size, "cp %lld", std::llround(s * 100.0));
+}
+
+// XBoard's thinking line (with post) and the game log's line (with log on)
+// of a line of the search.
+void print_thinking(float score, double elapsed, uint64_t nodes, const char* line) {
+  if (post_enabled) {
+    std::printf("%2d %5.0f %8.0f %12lld %s\n", iteration_depth / ONE_PLY,
+                signless_zero(static_cast<double>(score) * 100.0, 1.0), elapsed / 10000.0,
+                static_cast<long long>(nodes), line);
+  }
+  if (logging_enabled && log_file != nullptr) {
+    std::fprintf(log_file, "%4.1f %s %8.1f %s\n", iteration_depth / static_cast<double>(ONE_PLY),
+                 score_text(score), elapsed / 1000000.0, line);
+  }
+}
+
+// UCI's info line of a line of the search; rank 0: no multipv field.
+void print_uci_info(int rank, float score, const char* pv) {
+  const double elapsed = elapsed_since(search_start);
+  const uint64_t nodes = nodes_made + qnodes_made;
+  const double nps = elapsed > 0.0 ? static_cast<double>(nodes) * 1000000.0 / elapsed : 0.0;
+  char value[32];
+  uci_score(score, value, sizeof value);
+  char multipv[24] = "";
+  if (rank > 0) std::snprintf(multipv, sizeof multipv, " multipv %d", rank);
+  std::printf("info depth %d%s score %s time %lld nodes %llu nps %lld%s%s\n", iteration_depth / ONE_PLY, multipv,
+              value, static_cast<long long>(elapsed / 1000.0), static_cast<unsigned long long>(nodes),
+              static_cast<long long>(nps), *pv != 0 ? " pv " : "", pv);
+}
+
 }  // namespace
 
 void report_line() {
@@ -43,75 +82,32 @@ void report_line() {
     return;
   }
   pv_to_text(best_line, line);
-  if (post_enabled) {
-    std::printf("%2d %5.0f %8.0f %12lld %s\n", iteration_depth / 256,
-                signless_zero(static_cast<double>(iteration_score) * 100.0, 1.0),
-                elapsed_since(search_start) / 10000.0,
-                static_cast<long long>(nodes_made + qnodes_made), line);
-  }
-  if (logging_enabled && log_file != nullptr) {
-    std::fprintf(log_file, "%4.1f %s %8.1f %s\n", iteration_depth / 256.0,
-                 score_text(iteration_score), elapsed_since(search_start) / 1000000.0, line);
-  }
+  print_thinking(iteration_score, elapsed_since(search_start), nodes_made + qnodes_made, line);
 }
 
-void report_uci_line(const char* pv) {
-  const double elapsed = elapsed_since(search_start);
-  const uint64_t nodes = nodes_made + qnodes_made;
-  const double nps = elapsed > 0.0 ? static_cast<double>(nodes) * 1000000.0 / elapsed : 0.0;
-  // Mate scores count moves as the thinking line's +M01 does.
-  const double s = iteration_score;
-  char score[32];
-  if (s > MATE_THRESHOLD)
-    std::snprintf(score, sizeof score, "mate %lld", std::llround(513.0 - s));
-  else if (s < -MATE_THRESHOLD)
-    std::snprintf(score, sizeof score, "mate %lld", -std::llround(s + 512.0));
-  else
-    std::snprintf(score, sizeof score, "cp %lld", std::llround(s * 100.0));
-  std::printf("info depth %d score %s time %lld nodes %llu nps %lld%s%s\n", iteration_depth / 256, score,
-              static_cast<long long>(elapsed / 1000.0), static_cast<unsigned long long>(nodes),
-              static_cast<long long>(nps), *pv != 0 ? " pv " : "", pv);
-}
+void report_uci_line(const char* pv) { print_uci_info(0, iteration_score, pv); }
 
 void report_root_line(int rank, float score, const Move& first) {
   static char line[PV_BUFFER_SIZE];
-  const double elapsed = elapsed_since(search_start);
-  const uint64_t nodes = nodes_made + qnodes_made;
   if (uci_mode.load(std::memory_order_relaxed)) {
     pv_to_coordinates(first, line);
-    const double nps = elapsed > 0.0 ? static_cast<double>(nodes) * 1000000.0 / elapsed : 0.0;
-    const double s = score;
-    char value[32];
-    if (s > MATE_THRESHOLD)
-      std::snprintf(value, sizeof value, "mate %lld", std::llround(513.0 - s));
-    else if (s < -MATE_THRESHOLD)
-      std::snprintf(value, sizeof value, "mate %lld", -std::llround(s + 512.0));
-    else
-      std::snprintf(value, sizeof value, "cp %lld", std::llround(s * 100.0));
-    std::printf("info depth %d multipv %d score %s time %lld nodes %llu nps %lld%s%s\n", iteration_depth / 256, rank,
-                value, static_cast<long long>(elapsed / 1000.0), static_cast<unsigned long long>(nodes),
-                static_cast<long long>(nps), *line != 0 ? " pv " : "", line);
+    print_uci_info(rank, score, line);
     return;
   }
+  const double elapsed = elapsed_since(search_start);
+  const uint64_t nodes = nodes_made + qnodes_made;
   pv_to_text(first, line);
   // XBoard tells the lines of one depth apart by their moves.
-  if (post_enabled) {
-    std::printf("%2d %5.0f %8.0f %12lld %s\n", iteration_depth / 256, signless_zero(static_cast<double>(score) * 100.0, 1.0),
-                elapsed / 10000.0, static_cast<long long>(nodes), line);
-  }
-  if (logging_enabled && log_file != nullptr) {
-    std::fprintf(log_file, "%4.1f %s %8.1f %s\n", iteration_depth / 256.0, score_text(score), elapsed / 1000000.0,
-                 line);
-  }
+  print_thinking(score, elapsed, nodes, line);
 }
 
 const char* score_text(float score) {
   static char text[256];
   double s = score;
-  if (s < -128.0)
-    std::snprintf(text, sizeof text, " -M%02.0f", s + 512.0);
-  else if (s > 128.0)
-    std::snprintf(text, sizeof text, " +M%02.0f", 513.0 - s);
+  if (s < -MATE_THRESHOLD)
+    std::snprintf(text, sizeof text, " -M%02.0f", s + MATE_SCORE);
+  else if (s > MATE_THRESHOLD)
+    std::snprintf(text, sizeof text, " +M%02.0f", MATE_SCORE + 1.0 - s);
   else
     std::snprintf(text, sizeof text, "%+2.2f", signless_zero(s, 0.01));
   return text;

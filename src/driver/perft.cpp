@@ -12,6 +12,7 @@
 #include "board/attack_scan.h"
 #include "board/movegen.h"
 #include "driver/engine_state.h"
+#include "driver/notation.h"
 #include "search/attack.h"
 
 namespace {
@@ -135,23 +136,6 @@ bool read_depth(char** args, int lowest, int& depth) {
 // tree of legal moves exists there.
 bool king_en_prise(const Position& pos) { return king_attacked(pos, -pos.side) != 0; }
 
-// Coordinate notation: e2e4, e7e8q, e1g1 for castling.
-void coordinate_text(const Move& m, char* text) {
-  text[0] = static_cast<char>('a' + file_of(m.from));
-  text[1] = static_cast<char>('1' + rank_of(m.from));
-  text[2] = static_cast<char>('a' + file_of(m.to));
-  text[3] = static_cast<char>('1' + rank_of(m.to));
-  int n = 4;
-  switch (m.kind) {
-    case KIND_PROMOTE_QUEEN: text[n++] = 'q'; break;
-    case KIND_PROMOTE_KNIGHT: text[n++] = 'n'; break;
-    case KIND_PROMOTE_BISHOP: text[n++] = 'b'; break;
-    case KIND_PROMOTE_ROOK: text[n++] = 'r'; break;
-    default: break;
-  }
-  text[n] = '\0';
-}
-
 // Captures undone inside the tree move pieces to the end of their lists,
 // and list order decides the generators' move order: the commands put the
 // game position's lists back as they were.
@@ -166,18 +150,25 @@ double seconds_since(int64_t start) {
   return static_cast<double>(static_cast<uint64_t>(now_us() - start)) / 1e6;
 }
 
+// The depth argument of perft or divide (at least `fewest`), and a position
+// with a tree of legal moves; otherwise the command's refusal is printed.
+bool tree_command_ready(const char* command, char** args, int fewest, int& depth) {
+  if (!read_depth(args, fewest, depth)) {
+    std::printf("usage: %s N (N from %d to %d)\n", command, fewest, undo_room(position));
+    return false;
+  }
+  if (king_en_prise(position)) {
+    std::printf("%s: the side not to move is in check\n", command);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void perft_command(char** args) {
   int depth = 0;
-  if (!read_depth(args, 0, depth)) {
-    std::printf("usage: perft N (N from 0 to %d)\n", undo_room(position));
-    return;
-  }
-  if (king_en_prise(position)) {
-    std::printf("perft: the side not to move is in check\n");
-    return;
-  }
+  if (!tree_command_ready("perft", args, 0, depth)) return;
   const SavedLists saved(position);
   const InputWatch watch;
   const int64_t start = now_us();
@@ -194,14 +185,7 @@ void perft_command(char** args) {
 
 void divide_command(char** args) {
   int depth = 0;
-  if (!read_depth(args, 1, depth)) {
-    std::printf("usage: divide N (N from 1 to %d)\n", undo_room(position));
-    return;
-  }
-  if (king_en_prise(position)) {
-    std::printf("divide: the side not to move is in check\n");
-    return;
-  }
+  if (!tree_command_ready("divide", args, 1, depth)) return;
   const SavedLists saved(position);
   const InputWatch watch;
   const int64_t start = now_us();
@@ -219,9 +203,7 @@ void divide_command(char** args) {
         std::printf("divide %d stopped by input after %.3f s\n", depth, seconds_since(start));
         return;
       }
-      char text[6];
-      coordinate_text(*m, text);
-      std::printf("%s: %llu\n", text, static_cast<unsigned long long>(nodes));
+      std::printf("%s: %llu\n", move_to_coordinates(*m), static_cast<unsigned long long>(nodes));
       total += nodes;
     }
     unmake_move(position);

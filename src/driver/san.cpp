@@ -19,7 +19,9 @@ struct SanPattern {
   bool castle = false;
 };
 
-int piece_of_letter(char c) {
+// Standard algebraic: upper-case piece letters only (b is a file); 0 for
+// others.
+int san_piece_of_letter(char c) {
   switch (c) {
     case 'K': return KING;
     case 'Q': return QUEEN;
@@ -60,7 +62,7 @@ bool read_pattern(const char* text, SanPattern& p) {
   if (read_castling(text, n, p)) return true;
 
   size_t i = 0;
-  if (int piece = piece_of_letter(text[0]); piece != 0) {
+  if (int piece = san_piece_of_letter(text[0]); piece != 0) {
     p.piece = piece;
     i = 1;
   }
@@ -97,13 +99,6 @@ bool matches(const SanPattern& p, const Move& m) {
   return promotes ? m.kind == p.kind : p.kind < 0;
 }
 
-bool is_legal(const Move& m) {
-  make_move(position, m);
-  bool legal = king_attacked(position, position.side) == 0;
-  unmake_move(position);
-  return legal;
-}
-
 }  // namespace
 
 int parse_san(const char* text, Move* out, const Move* first, const Move* end) {
@@ -112,7 +107,7 @@ int parse_san(const char* text, Move* out, const Move* first, const Move* end) {
   const Move* found = nullptr;
   int count = 0;
   for (const Move* m = first; m < end; ++m) {
-    if (!matches(pattern, *m) || !is_legal(*m)) continue;
+    if (!matches(pattern, *m) || !is_legal_move(position, *m)) continue;
     found = m;
     ++count;
   }

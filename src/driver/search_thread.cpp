@@ -147,10 +147,7 @@ bool start_search() {
     reset_clocks();
     clock_side = 0;
     update_clocks();
-    if (unlimited) {
-      time_target = 0;
-      time_max = 0;
-    }
+    if (unlimited) clear_time_limits();
   }
   stop_search = false;
   search_done = false;

@@ -19,6 +19,7 @@
 #include "driver/engine_state.h"
 #include "driver/game.h"
 #include "driver/notation.h"
+#include "driver/ponder.h"
 #include "driver/search_thread.h"
 #include "search/attack.h"
 #include "search/hash_table.h"
@@ -160,13 +161,7 @@ bool find_move(const std::string& text, Move& out) {
   Move* const end = generate_moves(position, list);
   for (const Move* m = list; m < end; ++m) {
     if (m->piece * position.side <= 0 || !same_word(text, move_to_coordinates(*m))) continue;
-    make_move(position, *m);
-    // Taking the king (possible only from a set-up with the other side in
-    // check) is no move.
-    const bool legal = !king_attacked(position, position.side) &&
-                       position.undo_top->captured != -position.side * KING;
-    unmake_move(position);
-    if (!legal) return false;
+    if (!is_playable_move(position, *m)) return false;
     out = *m;
     return true;
   }
@@ -197,10 +192,7 @@ void position_command(const Words& w) {
   Move move;
   bool played = false;
   for (++k; k < w.size() && find_move(w[k], move); ++k) {
-    make_move(position, move);
-    position.side = -position.side;
-    repetition_insert(position);
-    compact_history(position);
+    play_on_game_path(position, move);
     played = true;
   }
   if (played) refresh_root();
@@ -278,13 +270,6 @@ void set_timed_budget(int64_t search_base) {
   if (node_limit.load() != 0 && time_max.load() == 0) time_max = NO_TIME_LIMIT;
 }
 
-void set_unlimited_budget() {
-  time_target = 0;
-  time_max = node_limit.load() != 0 ? NO_TIME_LIMIT : 0;
-  time_grace = TIME_GRACE;
-  move_deadline = 0;
-}
-
 void go_command(const Words& w) {
   GoRequest go;
   if (!read_go(w, go)) return;
@@ -313,6 +298,8 @@ void go_command(const Words& w) {
     set_timed_budget(now_us());
   else
     set_unlimited_budget();
+  // The node limit is polled with the clock.
+  if (go_kind != GoKind::TIMED && node_limit.load() != 0) time_max = NO_TIME_LIMIT;
   search_running = true;
   // go infinite analyses: never a book move.
   uci_analysis_requested = go_kind == GoKind::INFINITE;
@@ -367,8 +354,7 @@ void setoption_command(const Words& w) {
     } else if (same_word(name, "PawnHash")) {
       allocate_table(pawn_table, bytes);
     } else {
-      allocate_table(piece_tables[0], bytes);
-      allocate_table(piece_tables[1], bytes);
+      allocate_piece_tables(bytes);
     }
   } else if (same_word(name, "MultiPV")) {
     // Read when a search starts.

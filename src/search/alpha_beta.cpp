@@ -26,13 +26,6 @@ constexpr int TEST_REDUCTION = 3 * ONE_PLY;
 // (pawn 1, knight and bishop 6, rook 10, queen 18): below it zugzwang is likely.
 constexpr int NULL_MOVE_MATERIAL = 10;
 
-inline int entry_from(const HashEntry& e) { return e.from & 127; }
-inline int entry_to(const HashEntry& e) { return e.to & 127; }
-inline int entry_kind(const HashEntry& e) { return e.flags & 15; }
-inline int entry_bound(const HashEntry& e) { return (e.flags >> 4) & 3; }
-inline bool entry_terminal(const HashEntry& e) { return (e.from & 128) != 0; }
-inline float entry_value(const HashEntry& e) { return static_cast<float>(e.score) / 64.0f; }
-
 inline int null_move_material(const Position& pos, int side) {
   const auto count = [&](int type) { return piece_list(pos, type * side).count; };
   return count(PAWN) + 6 * (count(KNIGHT) + count(BISHOP)) + 10 * count(ROOK) + 18 * count(QUEEN);
@@ -65,10 +58,8 @@ inline bool child_refutes(const Position& pos, const Move& m, int depth, float b
   const int taken = piece_on(pos, m.to);
   const uint64_t key = pos.keys[0] ^ key_table[type + 6][m.from][0] ^ key_table[type + 6][m.to][0] ^
                        key_table[taken + 6][m.to][0];
-  const uint32_t index = (static_cast<uint32_t>(key) ^ static_cast<uint32_t>(-pos.side)) & main_table.index_mask;
-  const uint32_t check = static_cast<uint32_t>(key >> 32);
-  const HashEntry* bucket = static_cast<const HashEntry*>(main_table.entries) + index;
-  const HashEntry* e = bucket[0].check == check ? &bucket[0] : bucket[1].check == check ? &bucket[1] : nullptr;
+  const uint32_t check = main_check(key);
+  const HashEntry* e = entry_in_bucket(main_bucket(key, -pos.side), check);
   if (e == nullptr) return false;
   if (e->depth < depth - ONE_PLY && !entry_terminal(*e)) return false;
   const int bound = entry_bound(*e);
@@ -86,12 +77,8 @@ bool is_checkmate(Position& pos) {
   if (!king_attacked(pos, side)) return false;
   Move list[MAX_MOVES];
   Move* const end = generate_moves(pos, list);
-  for (Move* m = list; m != end; ++m) {
-    make_move(pos, *m);
-    const bool legal = !king_attacked(pos, side);
-    unmake_move(pos);
-    if (legal) return false;
-  }
+  for (Move* m = list; m != end; ++m)
+    if (is_legal_move(pos, *m)) return false;
   return true;
 }
 

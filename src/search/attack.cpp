@@ -33,24 +33,21 @@ inline bool mark_knights(const Cell* b, const MarkTables& t, StepList<STEPS...>)
 // that piece gives check too); true when the first piece attacks the king.
 template <int BY, int STEP, bool DIAGONAL>
 inline bool mark_ray(const Cell* b, const MarkTables& t) {
-  constexpr int SLIDER_CODE = BY * (DIAGONAL ? BISHOP : ROOK) * PIECE_CODE;
-  constexpr int QUEEN_CODE = BY * QUEEN * PIECE_CODE;
-  constexpr int KING_CODE = BY * KING * PIECE_CODE;
-  // A pawn of colour BY attacks from one rank behind, as BY moves.
-  constexpr bool PAWN_STEP = STEP == -16 * BY - 1 || STEP == -16 * BY + 1;
+  using Codes = RayCodes<BY, STEP, DIAGONAL>;
   uint32_t* const slider = DIAGONAL ? t.bishop : t.rook;
   int at = STEP;
   int v = b[at].white_view;
-  if (v == KING_CODE) return true;
-  if constexpr (PAWN_STEP) {
-    if (v == BY * PAWN * PIECE_CODE) return true;
+  if (v == Codes::KING_CODE) return true;
+  if constexpr (Codes::PAWN_STEP) {
+    if (v == Codes::PAWN_CODE) return true;
     t.pawn[at] = t.stamp;  // a push and a capture arriving here both check
   }
+  // The ray walk of the scan, marking as it goes.
   while (v == 0) {
     slider[at] = t.queen[at] = t.stamp;
     v = b[at += STEP].white_view;
   }
-  if (v == SLIDER_CODE || v == QUEEN_CODE) return true;
+  if (Codes::slides(v)) return true;
   slider[at] = t.queen[at] = t.stamp;
   return false;
 }

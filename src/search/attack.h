@@ -28,6 +28,24 @@ inline int king_attacked_after(const Position& pos, int side, const Move& m, boo
   return v == -side * QUEEN * PIECE_CODE || v == -side * (diagonal ? BISHOP : ROOK) * PIECE_CODE;
 }
 
+// A generated move of the side to move is legal when it leaves that side's
+// king unattacked; the move is made and taken back.
+inline bool is_legal_move(Position& pos, const Move& m) {
+  make_move(pos, m);
+  const bool legal = !king_attacked(pos, pos.side);
+  unmake_move(pos);
+  return legal;
+}
+
+// The same for a move typed or sent by the user: taking the king (possible
+// only from a set-up with the other side in check) is no move either.
+inline bool is_playable_move(Position& pos, const Move& m) {
+  make_move(pos, m);
+  const bool legal = !king_attacked(pos, pos.side) && pos.undo_top->captured != -pos.side * KING;
+  unmake_move(pos);
+  return legal;
+}
+
 // Stamps the squares from which enemy pieces would attack the king of the
 // side to move; returns 1 as soon as that king is found attacked.
 int mark_check_squares(Position& pos);

@@ -14,12 +14,6 @@ HashTable piece_tables[2]{{0, 0, 0, nullptr, 8}, {0, 0, 0, nullptr, 8}};
 
 namespace {
 
-constexpr uint8_t TERMINAL_BIT = 0x80;  // in HashEntry::from
-constexpr uint8_t FREE_BIT = 0x80;      // in HashEntry::to
-constexpr uint8_t SQUARE_BITS = 0x7f;
-constexpr uint8_t KIND_BITS = 0x0f;
-constexpr int BOUND_SHIFT = 4;
-
 uint64_t physical_memory() {
   long page = sysconf(_SC_PAGESIZE);
   long pages = sysconf(_SC_PHYS_PAGES);
@@ -51,15 +45,6 @@ void* allocate_entries(uint32_t bytes) {
 
 HashEntry* main_entries() { return static_cast<HashEntry*>(main_table.entries); }
 
-uint32_t main_index(const Position& pos) {
-  return (static_cast<uint32_t>(pos.keys[0]) ^ static_cast<uint32_t>(pos.side)) &
-         main_table.index_mask;
-}
-
-uint32_t main_check(const Position& pos) { return static_cast<uint32_t>(pos.keys[0] >> 32); }
-
-bool is_free(const HashEntry& e) { return (e.to & FREE_BIT) != 0; }
-
 }  // namespace
 
 void allocate_table(HashTable& table, uint32_t requested_bytes) {
@@ -84,6 +69,17 @@ void allocate_table(HashTable& table, uint32_t requested_bytes) {
   std::memset(table.entries, 0, table.byte_size);
 }
 
+void allocate_tables(uint32_t main_bytes, uint32_t pawn_bytes, uint32_t piece_bytes) {
+  allocate_table(main_table, main_bytes);
+  allocate_table(pawn_table, pawn_bytes);
+  allocate_piece_tables(piece_bytes);
+}
+
+void allocate_piece_tables(uint32_t piece_bytes) {
+  allocate_table(piece_tables[0], piece_bytes);
+  allocate_table(piece_tables[1], piece_bytes);
+}
+
 void clear_main_table() {
   HashEntry* e = main_entries();
   if (e == nullptr) return;
@@ -96,33 +92,28 @@ void clear_main_table() {
 }
 
 HashEntry* probe_entry(const Position& pos) {
-  HashEntry* e = main_entries();
-  if (e == nullptr) return nullptr;
-  HashEntry* bucket = e + main_index(pos);
-  uint32_t check = main_check(pos);
-  if (bucket[0].check == check) return &bucket[0];
-  if (bucket[1].check == check) return &bucket[1];
-  return nullptr;
+  if (main_entries() == nullptr) return nullptr;
+  HashEntry* const bucket = main_bucket(pos.keys[0], pos.side);
+  return entry_in_bucket(bucket, main_check(pos.keys[0]));
 }
 
 void store_entry(const Position& pos, int depth, float value, float alpha, float beta,
                  const Move& move, int terminal) {
-  HashEntry* e = main_entries();
-  if (e == nullptr) return;
-  HashEntry* bucket = e + main_index(pos);
-  uint32_t check = main_check(pos);
+  if (main_entries() == nullptr) return;
+  HashEntry* bucket = main_bucket(pos.keys[0], pos.side);
+  const uint32_t check = main_check(pos.keys[0]);
 
   HashEntry* target;
-  if (!is_free(bucket[0]) && bucket[0].depth > depth) {
+  if (!entry_free(bucket[0]) && bucket[0].depth > depth) {
     if (bucket[0].check == check) return;  // keep the deeper result
     target = &bucket[1];
   } else {
     target = &bucket[0];
-    if (!is_free(bucket[0]) && bucket[0].check == check) bucket[1] = bucket[0];
+    if (!entry_free(bucket[0]) && bucket[0].check == check) bucket[1] = bucket[0];
   }
-  if (is_free(*target)) target->to &= static_cast<uint8_t>(~FREE_BIT);
+  if (entry_free(*target)) target->to &= static_cast<uint8_t>(~FREE_BIT);
 
-  target->score = static_cast<int16_t>(std::lrint(value * 64.0f));
+  target->score = static_cast<int16_t>(std::lrint(value * ENTRY_SCORE_UNITS));
   target->check = check;
   target->depth = static_cast<int16_t>(depth);
   target->from = static_cast<uint8_t>((terminal ? TERMINAL_BIT : 0) | (move.from & SQUARE_BITS));

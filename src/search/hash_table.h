@@ -28,6 +28,28 @@ static_assert(sizeof(HashEntry) == 12);
 
 constexpr int BOUND_NONE = 0, BOUND_EXACT = 1, BOUND_UPPER = 2, BOUND_LOWER = 3;
 
+constexpr uint8_t TERMINAL_BIT = 0x80;  // in HashEntry::from
+constexpr uint8_t FREE_BIT = 0x80;      // in HashEntry::to
+constexpr uint8_t SQUARE_BITS = 0x7f;
+constexpr uint8_t KIND_BITS = 0x0f;
+constexpr int BOUND_SHIFT = 4;
+constexpr uint8_t BOUND_BITS = 0x03;  // after the shift
+constexpr float ENTRY_SCORE_UNITS = 64.0f;  // per pawn
+
+// The entry's fields.  Inline: the search reads them at every node.
+inline int entry_from(const HashEntry& e) { return e.from & SQUARE_BITS; }
+inline int entry_to(const HashEntry& e) { return e.to & SQUARE_BITS; }
+inline int entry_kind(const HashEntry& e) { return e.flags & KIND_BITS; }
+inline int entry_bound(const HashEntry& e) { return (e.flags >> BOUND_SHIFT) & BOUND_BITS; }
+inline bool entry_terminal(const HashEntry& e) { return (e.from & TERMINAL_BIT) != 0; }
+inline bool entry_free(const HashEntry& e) { return (e.to & FREE_BIT) != 0; }
+inline float entry_value(const HashEntry& e) { return static_cast<float>(e.score) / ENTRY_SCORE_UNITS; }
+// The stored move's from, to and kind (no from and to: no move stored).
+inline bool entry_has_move(const HashEntry& e) { return entry_from(e) != 0 || entry_to(e) != 0; }
+inline bool entry_move_is(const HashEntry& e, const Move& m) {
+  return m.from == entry_from(e) && m.to == entry_to(e) && m.kind == entry_kind(e);
+}
+
 extern HashTable main_table;
 extern HashTable pawn_table;
 extern HashTable piece_tables[2];  // White's pieces, Black's pieces
@@ -37,7 +59,22 @@ void allocate_table(HashTable& table, uint32_t requested_bytes);
 constexpr uint32_t MAIN_TABLE_MIB = 32;
 constexpr uint32_t PAWN_TABLE_MIB = 8;
 constexpr uint32_t PIECE_TABLE_MIB = 8;
+// The start-up sizes (and the tests' and benchmarks' own) of all four tables.
+void allocate_tables(uint32_t main_bytes, uint32_t pawn_bytes, uint32_t piece_bytes);
+// Both piece caches, each of piece_bytes.
+void allocate_piece_tables(uint32_t piece_bytes);
 void clear_main_table();
+
+// The main table's bucket of a position key with side_to_move on move, and
+// the entry of the key in it.
+inline HashEntry* main_bucket(uint64_t key, int side_to_move) {
+  const uint32_t index = (static_cast<uint32_t>(key) ^ static_cast<uint32_t>(side_to_move)) & main_table.index_mask;
+  return static_cast<HashEntry*>(main_table.entries) + index;
+}
+inline uint32_t main_check(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
+inline HashEntry* entry_in_bucket(HashEntry* bucket, uint32_t check) {
+  return bucket[0].check == check ? &bucket[0] : bucket[1].check == check ? &bucket[1] : nullptr;
+}
 HashEntry* probe_entry(const Position& pos);
 // Starts loading the bucket that probe_entry will read once the side to move
 // is side_to_move; called right after a move is made, when the child's key
@@ -45,9 +82,7 @@ HashEntry* probe_entry(const Position& pos);
 // inlined: g++ takes a function of a prefetch alone for one without effects
 // and may drop calls to it before inlining them.
 [[gnu::always_inline]] inline void prefetch_entry(const Position& pos, int side_to_move) {
-  const uint32_t index =
-      (static_cast<uint32_t>(pos.keys[0]) ^ static_cast<uint32_t>(side_to_move)) & main_table.index_mask;
-  __builtin_prefetch(static_cast<const HashEntry*>(main_table.entries) + index);
+  __builtin_prefetch(main_bucket(pos.keys[0], side_to_move));
 }
 void store_entry(const Position& pos, int depth, float value, float alpha, float beta,
                  const Move& move, int terminal);

@@ -37,13 +37,6 @@ void add_exclusion(const Move& m) {
   if (find_exclusion(m) < 0 && exclusions.count < MAX_MOVES) exclusions.moves[exclusions.count++] = m;
 }
 
-bool is_legal_root_move(const Move& m) {
-  make_move(position, m);
-  const bool legal = !king_attacked(position, position.side);
-  unmake_move(position);
-  return legal;
-}
-
 }  // namespace
 
 void protocol_search(int depth_limit) {
@@ -81,7 +74,7 @@ void limit_root_moves(const Move* chosen, int count) {
   include_all_root_moves();
   exclusions.analysis_only = false;
   bool any_legal = false;
-  for (int k = 0; k < count; ++k) any_legal = any_legal || is_legal_root_move(chosen[k]);
+  for (int k = 0; k < count; ++k) any_legal = any_legal || is_legal_move(position, chosen[k]);
   if (!any_legal) return;
   for (const Move* m = root_moves; m != root_moves_end; ++m) {
     bool wanted = false;

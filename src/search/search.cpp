@@ -30,6 +30,17 @@ std::atomic<uint64_t> node_limit{0};
 
 namespace {
 
+// Makes the root move list[i]; an illegal one is taken back and leaves the
+// list (of count moves) for good, and false is returned.
+[[gnu::always_inline]] inline bool make_root_move(Position& pos, Move* list, int i, int& count) {
+  make_move(pos, list[i]);
+  if (!king_attacked(pos, pos.side)) return true;
+  unmake_move(pos);
+  for (int k = i; k + 1 < count; ++k) list[k] = list[k + 1];
+  --count;
+  return false;
+}
+
 constexpr int FIRST_ITERATION_DEPTH = 2 * ONE_PLY;
 // The search line may use this many undo entries below the root.
 constexpr int SEARCH_PLY_LIMIT = 64;
@@ -134,13 +145,7 @@ void search_lines_iterations(Position& pos, Move* list, int count, int lines, bo
     for (int i = 0; i < count;) {
       root_move_index = i;
       const Move m = list[i];
-      make_move(pos, m);
-      if (king_attacked(pos, pos.side)) {
-        unmake_move(pos);
-        for (int k = i; k + 1 < count; ++k) list[k] = list[k + 1];
-        --count;
-        continue;
-      }
+      if (!make_root_move(pos, list, i, count)) continue;
       const bool filled = ranked == lines;
       const float floor = filled ? std::fmax(scores[lines - 1], -ROOT_BOUND) : -ROOT_BOUND;
       pos.side = -pos.side;
@@ -252,10 +257,7 @@ void search_root(int max_depth) {
 
   // A search stopped during its first root move must still yield a move.
   for (int k = 0; k < count; ++k) {
-    make_move(pos, list[k]);
-    const bool legal = !king_attacked(pos, pos.side);
-    unmake_move(pos);
-    if (legal) {
+    if (is_legal_move(pos, list[k])) {
       best_move = list[k];
       break;
     }
@@ -290,13 +292,7 @@ void search_root(int max_depth) {
       root_move_index = i;
       const Move m = list[i];
       // 8.2.1 An illegal root move leaves the list for good.
-      make_move(pos, m);
-      if (king_attacked(pos, pos.side)) {
-        unmake_move(pos);
-        for (int k = i; k + 1 < count; ++k) list[k] = list[k + 1];
-        --count;
-        continue;
-      }
+      if (!make_root_move(pos, list, i, count)) continue;
       // 8.2.2 Window (best_so_far, ROOT_BOUND).
       pos.side = -pos.side;
       const float v = -alpha_beta(pos, NULL_REDUCTION, 1, -ROOT_BOUND, -best_so_far, iteration_depth - ONE_PLY);
