@@ -47,7 +47,10 @@ constexpr int64_t AGREEMENT_SLACK = 1000000;
 // What a move takes beyond the search's stop, at least: the search's
 // start-up, printing the move and the GUI's reading of it.
 constexpr int64_t MOVE_RESPONSE = 10000;
-constexpr int64_t STOP_LEAD_MOST = 20000;
+// Behind an adapter (UCI through polyglot) on a busy machine, the move's
+// way to the GUI took up to 41 ms beyond the stop: a long move keeps a tenth
+// of a second in hand.
+constexpr int64_t STOP_LEAD_MOST = 100000;
 // Kept for the last move of a period by the moves before it.
 constexpr int64_t LAST_MOVE_RESERVE = 250000;
 
