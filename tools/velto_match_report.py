@@ -369,6 +369,7 @@ def analyse_polyglot(lines, ponder):
     side = "w"           # side to move in the position polyglot set up last
     fudge_ms = 20        # polyglot's STFudge
     offered = None       # Velto's last bestmove with a ponder move, until polyglot acts on it
+    unpondered = None    # such a bestmove polyglot did not ponder on, until the opponent's reply
     game_over = False
     pvs = []             # (nodes, pv, line) of Velto's latest info lines with a pv
     shown = []           # the SAN moves of polyglot's latest thinking line
@@ -388,13 +389,18 @@ def analyse_polyglot(lines, ponder):
                 ended_early = True
             elif text.startswith("THINK ->"):
                 # polyglot does not ponder on a move it cannot play, and says nothing;
-                # nor on a reply that mates (the game is over after it).
+                # nor on a reply that mates or otherwise ends the game (a
+                # repetition): the opponent playing it shows it was legal.
                 mating_reply = len(shown) >= 2 and shown[1].endswith("#")
                 if text == "THINK -> WAIT" and ponder and offered and not game_over and not mating_reply:
-                    faults.append("polyglot did not ponder on the ponder move, so it is not legal: " + offered)
+                    unpondered = offered
                 offered = None
         elif channel == "GUI->Adapter":
             game_over = word == "result"
+            if word == "usermove" and unpondered:
+                if text.split()[1:2] != unpondered.split()[3:4]:
+                    faults.append("polyglot did not ponder on the ponder move, so it is not legal: " + unpondered)
+                unpondered = None
         elif channel == "Adapter->GUI":
             game_over = game_over or bool(re.match(r"^(1-0|0-1|1/2-1/2|resign)", text))
             # Thinking output "depth score time nodes [(pondered move)] SAN...":
