@@ -111,9 +111,10 @@ timed_move() {
 # The last move of a period (here each period is one move) may use most of
 # the 3 s left, and keeps the safety margin.
 timed_move "last move of a period" 1500 2950 "level 1 1 0" "time 300" "otim 300"
-# 40 moves in 1 min, 30 moves to go with 39 s left: about 1.3 s, not the
-# quarter second of a twentieth of the clock shrunk by the low-time rule.
-timed_move "40/1, 30 to go" 900 5000 "level 40 1 0" time\ 3900{,,,,,,,,,} "otim 3900"
+# 40 moves in 1 min, 30 moves to go with 39 s left: a share of about 1.25 s
+# whose plan is seven tenths (the search may end an iteration before it), not
+# the quarter second of a twentieth of the clock shrunk by the low-time rule.
+timed_move "40/1, 30 to go" 500 5000 "level 40 1 0" time\ 3900{,,,,,,,,,} "otim 3900"
 # From a position with Black to move, White's first move is the GUI's move
 # 2: with two moves a period it is the last one, which may use most of the clock.
 timed_move "Black began, White's last move of a period" 1500 2950 "level 2 1 0" \
