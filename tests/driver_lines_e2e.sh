@@ -5,43 +5,14 @@
 # usage: bash driver_lines_e2e.sh /path/to/velto
 set -u
 velto=${1:?usage: $0 /path/to/velto}
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-# run NAME LINE...: the lines go to the engine; "@S" waits S seconds,
-# "?[N:]PATTERN" waits (at most 30 s) until N lines (default 1) of its
-# output match.  Input ends after the last line; out.txt holds the output.
-run() {
-  local name=$1
-  shift
-  rm -f in.fifo
-  mkfifo in.fifo
-  timeout 60 "$velto" < in.fifo > out.txt &
-  local engine=$!
-  exec 3> in.fifo
-  for line in "$@"; do
-    case $line in
-      @*) sleep "${line#@}" ;;
-      \?*) wait_output "${line#?}" ;;
-      *) printf '%s\n' "$line" >&3 ;;
-    esac
-  done
-  exec 3>&-
-  wait $engine
-  local status=$?
-  [ $status -eq 0 ] || fail "$name: exit status $status"
-}
-wait_output() {
-  local want=1 pattern=$1
-  [[ $pattern =~ ^([0-9]+):(.*)$ ]] && want=${BASH_REMATCH[1]} pattern=${BASH_REMATCH[2]}
-  for _ in $(seq 3000); do
-    [ "$(grep -c -- "$pattern" out.txt)" -ge "$want" ] && return
-    sleep 0.01
-  done
-}
+source "$here/pipe_session.sh"
 # UCI lines as "depth rank score first-move" (rank 0: a line without multipv).
 uci_lines() {
   sed -nE 's/^info depth ([0-9]+) (multipv ([0-9]+) )?score (cp|mate) (-?[0-9]+) .* pv ([a-h1-8qrbn]+).*/\1 \3 \4\5 \6/p' "$1" |
