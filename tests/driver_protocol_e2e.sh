@@ -27,7 +27,7 @@ check() {
   fi
 }
 
-features=$'\nfeature ping=1\nfeature setboard=1\nfeature playother=0\nfeature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\nfeature analyze=1\nfeature colors=1\nfeature ics=0\nfeature myname="Velto 0.4.9 QM by Tavelor [15-01-10]"\nfeature variants="normal"\nfeature name=1\nfeature option="MultiPV -spin 1 1 32"\nfeature exclude=1\nfeature done=1\n\n'
+features=$'\nfeature ping=1\nfeature setboard=1\nfeature playother=0\nfeature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\nfeature analyze=1\nfeature colors=1\nfeature ics=0\nfeature myname="Velto 0.4.9 QM by Tavelor [15-01-10]"\nfeature variants="normal"\nfeature name=1\nfeature smp=1\nfeature option="MultiPV -spin 1 1 32"\nfeature exclude=1\nfeature done=1\n\n'
 
 help=$'\n\nnew                 reset board to start position, set computer to black
 setboard <position> set board to a specific position, set computer to black

@@ -152,7 +152,9 @@ TEST_F(Evaluate, SecondCallHitsAllThreeCaches) {
   const char* fen = "6k1/8/5Q2/5N2/8/1B6/8/6RK w - -";
   const float first = fresh_evaluate(fen);
   EXPECT_EQ(evaluate(position), first);
-  pawn_entry().structure += 64;
+  PawnEntry changed = pawn_entry();
+  changed.structure += 64;
+  save_pawn_entry(pawn_slot(position), changed);
   EXPECT_EQ(evaluate(position), first + 1.0f);
   attack_entry(1).bishop_pair += 64;
   EXPECT_EQ(evaluate(position), first + 2.0f);

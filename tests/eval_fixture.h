@@ -40,10 +40,8 @@ class EvalFixture : public ::testing::Test {
     return evaluate(position);
   }
 
-  static PawnEntry& pawn_entry() {
-    return static_cast<PawnEntry*>(pawn_table.entries)[static_cast<uint32_t>(position.keys[1]) &
-                                                        pawn_table.index_mask];
-  }
+  // The position's pawn entry as the evaluation reads it (check unfolded).
+  static PawnEntry pawn_entry() { return load_pawn_entry(pawn_slot(position)); }
   static AttackEntry& attack_entry(int colour) {
     const HashTable& t = piece_tables[colour > 0 ? 0 : 1];
     return static_cast<AttackEntry*>(t.entries)[static_cast<uint32_t>(position.keys[colour > 0 ? 2 : 3]) &

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "search/hash_table.h"
 
@@ -81,6 +82,13 @@ class MainTable : public ::testing::Test {
     return static_cast<HashEntry*>(main_table.entries) +
            ((static_cast<uint32_t>(LOW) ^ static_cast<uint32_t>(side)) & main_table.index_mask);
   }
+  // Slot i of the bucket as the search reads it (check word unfolded).
+  static HashEntry slot(int i, int side = 1) { return load_entry(bucket(side)[i]); }
+  static std::optional<HashEntry> probe(const Position& p) {
+    HashEntry e;
+    if (!probe_entry(p, e)) return std::nullopt;
+    return e;
+  }
   static Move move(int from, int to, int kind = 0) {
     Move m{};
     m.from = from;
@@ -95,29 +103,31 @@ class MainTable : public ::testing::Test {
 Position MainTable::pos{};
 
 TEST_F(MainTable, ClearedTableFindsNothingAndMarksEveryEntryFree) {
-  const auto* e = static_cast<const HashEntry*>(main_table.entries);
+  const auto* table = static_cast<const HashEntry*>(main_table.entries);
   for (uint32_t i = 0; i < main_table.entry_count; ++i) {
-    EXPECT_EQ(e[i].check, 0u);
-    EXPECT_EQ(e[i].to, 0x80) << i;
-    EXPECT_EQ(e[i].from | e[i].flags | e[i].score | e[i].depth, 0) << i;
+    const HashEntry e = load_entry(table[i]);
+    EXPECT_EQ(e.check, 0u);
+    EXPECT_EQ(e.to, 0x80) << i;
+    EXPECT_EQ(e.from | e.flags | e.score | e.depth, 0) << i;
   }
   for (uint32_t high : {1u, 0xdeadbeefu}) {
-    EXPECT_EQ(probe_entry(at(high)), nullptr);
-    EXPECT_EQ(probe_entry(at(high, -1)), nullptr);
+    EXPECT_FALSE(probe(at(high)));
+    EXPECT_FALSE(probe(at(high, -1)));
   }
 }
 
 TEST_F(MainTable, StoreWritesTheExactBitLayout) {
   store_entry(at(0xabcd1234), 3 * 256 + 17, -1.5f, -2.0f, 2.0f, move(0x77, 0x70, 11), 1);
-  HashEntry* e = probe_entry(at(0xabcd1234));
-  ASSERT_EQ(e, &bucket()[0]);
+  ASSERT_TRUE(probe(at(0xabcd1234)));
+  const HashEntry found = slot(0);
+  const HashEntry* e = &found;
   EXPECT_EQ(e->check, 0xabcd1234u);
   EXPECT_EQ(e->score, -96);
   EXPECT_EQ(e->depth, 3 * 256 + 17);
   EXPECT_EQ(e->from, 0x80 | 0x77);  // terminal flag
   EXPECT_EQ(e->to, 0x70);           // free flag cleared
   EXPECT_EQ(e->flags, 11 | (BOUND_EXACT << 4));
-  EXPECT_EQ(bucket()[1].to, 0x80) << "the other slot stays free";
+  EXPECT_EQ(slot(1).to, 0x80) << "the other slot stays free";
 }
 
 TEST_F(MainTable, BoundFollowsTheWindowUnlessTerminal) {
@@ -132,8 +142,8 @@ TEST_F(MainTable, BoundFollowsTheWindowUnlessTerminal) {
   for (const Case& c : cases) {
     clear_main_table();
     store_entry(at(7), 256, c.value, -1.0f, 1.0f, move(0, 0), c.terminal);
-    HashEntry* e = probe_entry(at(7));
-    ASSERT_NE(e, nullptr);
+    const auto e = probe(at(7));
+    ASSERT_TRUE(e);
     EXPECT_EQ((e->flags >> 4) & 3, c.bound) << "value " << c.value << " terminal " << c.terminal;
     EXPECT_EQ(e->flags >> 6, 0);
   }
@@ -149,8 +159,8 @@ TEST_F(MainTable, ScoreIsRoundedToSixtyFourthsTiesToEven) {
   for (const Case& c : cases) {
     clear_main_table();
     store_entry(at(7), 256, c.value, -1000.0f, 1000.0f, move(0, 0), 0);
-    ASSERT_NE(probe_entry(at(7)), nullptr);
-    EXPECT_EQ(probe_entry(at(7))->score, c.score) << c.value;
+    ASSERT_TRUE(probe(at(7)));
+    EXPECT_EQ(probe(at(7))->score, c.score) << c.value;
   }
 }
 
@@ -167,22 +177,22 @@ TEST_F(MainTable, OtherPositionGoesToSlotOneWhenSlotZeroIsDeeper) {
   store(5, 8 * 256);
   store(6, 256);
   store(7, 2 * 256);  // replaces whatever slot 1 held
-  EXPECT_EQ(bucket()[0].check, 5u);
-  EXPECT_EQ(bucket()[1].check, 7u);
-  EXPECT_EQ(bucket()[1].depth, 2 * 256);
-  EXPECT_EQ(probe_entry(at(7)), &bucket()[1]);
-  EXPECT_EQ(probe_entry(at(6)), nullptr);
+  EXPECT_EQ(slot(0).check, 5u);
+  EXPECT_EQ(slot(1).check, 7u);
+  EXPECT_EQ(slot(1).depth, 2 * 256);
+  EXPECT_TRUE(probe(at(7)));
+  EXPECT_FALSE(probe(at(6)));
 }
 
 TEST_F(MainTable, SamePositionAtLeastAsDeepMovesTheOldResultToSlotOne) {
   store(5, 4 * 256, 0.25f);
   store(5, 4 * 256, 0.75f);
-  EXPECT_EQ(bucket()[0].check, 5u);
-  EXPECT_EQ(bucket()[0].score, 48);
-  EXPECT_EQ(bucket()[1].check, 5u);
-  EXPECT_EQ(bucket()[1].score, 16);
-  EXPECT_EQ(bucket()[1].to & 0x80, 0) << "the copy is not free";
-  EXPECT_EQ(probe_entry(at(5)), &bucket()[0]);
+  EXPECT_EQ(slot(0).check, 5u);
+  EXPECT_EQ(slot(0).score, 48);
+  EXPECT_EQ(slot(1).check, 5u);
+  EXPECT_EQ(slot(1).score, 16);
+  EXPECT_EQ(slot(1).to & 0x80, 0) << "the copy is not free";
+  EXPECT_EQ(probe(at(5))->score, 48) << "the probe finds slot 0 first";
 }
 
 TEST_F(MainTable, ShallowerSlotZeroOfAnotherPositionIsReplaced) {
@@ -190,16 +200,16 @@ TEST_F(MainTable, ShallowerSlotZeroOfAnotherPositionIsReplaced) {
   store(6, 8 * 256);
   store(7, 2 * 256);  // slot 0 holds 6, deeper: goes to slot 1
   store(8, 8 * 256);  // slot 0 not deeper: replaced, slot 1 untouched
-  EXPECT_EQ(bucket()[0].check, 8u);
-  EXPECT_EQ(bucket()[1].check, 7u);
+  EXPECT_EQ(slot(0).check, 8u);
+  EXPECT_EQ(slot(1).check, 7u);
 }
 
 TEST_F(MainTable, SideToMoveChoosesTheBucketButNotTheCheck) {
   store_entry(at(5, -1), 256, 0.5f, -1.0f, 1.0f, move(1, 2), 0);
   EXPECT_NE(bucket(-1), bucket(1));
-  EXPECT_EQ(probe_entry(at(5, -1)), &bucket(-1)[0]);
-  EXPECT_EQ(probe_entry(at(5, 1)), nullptr);
-  EXPECT_EQ(bucket(-1)[0].check, 5u);
+  EXPECT_TRUE(probe(at(5, -1)));
+  EXPECT_FALSE(probe(at(5, 1)));
+  EXPECT_EQ(slot(0, -1).check, 5u);
 }
 
 }  // namespace

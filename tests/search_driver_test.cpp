@@ -287,8 +287,9 @@ TEST(AlphaBeta, MateAndStalemateAreStoredAsTerminalExactEntries) {
   for (const TerminalCase& c : cases) {
     ASSERT_EQ(set_fen(c.fen), 0);
     EXPECT_EQ(search_node(-ROOT_BOUND, ROOT_BOUND, 2 * ONE_PLY), c.value);
-    const HashEntry* e = probe_entry(position);
-    ASSERT_NE(e, nullptr);
+    HashEntry found;
+    ASSERT_TRUE(probe_entry(position, found));
+    const HashEntry* e = &found;
     EXPECT_TRUE(e->from & 128);                    // terminal
     EXPECT_EQ((e->flags >> 4) & 3, BOUND_EXACT);  // exact
     EXPECT_EQ(e->score, static_cast<int>(c.value * 64));
@@ -300,7 +301,8 @@ TEST(AlphaBeta, AStopDuringTheFirstMoveReturnsMinusMateAndStoresNothing) {
   ASSERT_EQ(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"), 0);
   stop_search.store(true);
   EXPECT_EQ(search_node(-ROOT_BOUND, ROOT_BOUND, 4 * ONE_PLY), -MATE_SCORE);
-  EXPECT_EQ(probe_entry(position), nullptr);
+  HashEntry found;
+  EXPECT_FALSE(probe_entry(position, found));
   stop_search.store(false);
 }
 

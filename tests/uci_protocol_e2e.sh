@@ -14,7 +14,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 banner=$'\nVelto 0.4.9 QM by Tavelor [08-11-06]\nWindows/Linux build  - Quenmar [15-01-10]\n\nThis program only works in a Xboard compatible\nchess gui. Enter \'help\' to show command line options\nor \'quit\' | \'exit\' to terminate.\n\n'
-identity=$'id name Velto 0.4.9 QM\nid author Tavelor\noption name Hash type spin default 32 min 1 max 2047\noption name Ponder type check default true\noption name OwnBook type check default true\noption name PawnHash type spin default 8 min 1 max 2047\noption name PieceHash type spin default 8 min 1 max 2047\noption name MultiPV type spin default 1 min 1 max 32\nuciok\n'
+identity=$'id name Velto 0.4.9 QM\nid author Tavelor\noption name Hash type spin default 32 min 1 max 2047\noption name Ponder type check default true\noption name OwnBook type check default true\noption name PawnHash type spin default 8 min 1 max 2047\noption name PieceHash type spin default 8 min 1 max 2047\noption name MultiPV type spin default 1 min 1 max 32\noption name Threads type spin default 1 min 1 max 64\nuciok\n'
 
 # run NAME LINE...: "uci" and the lines go to the engine; a line "@S" waits S
 # seconds instead, and a line "?PATTERN" waits until the engine has printed

@@ -142,7 +142,7 @@ void bench_search() {
     set_fen(BENCH_POSITIONS[i]);
     stop_search = false;
     search_root(depth_limit);
-    double n = static_cast<double>(moves_generated + captures_generated);
+    double n = static_cast<double>(generated_nodes());
     double t = static_cast<double>(static_cast<uint64_t>(now_us() - bench_start)) / 1000000;
     sum_log_nodes += std::log(n);
     sum_log_time += std::log(t);

@@ -2,6 +2,7 @@
 #include "driver/console.h"
 
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -16,6 +17,7 @@
 #include "driver/search_thread.h"
 #include "eval/evaluate.h"
 #include "search/hash_table.h"
+#include "search/threads.h"
 #include "search/search.h"
 
 namespace {
@@ -143,6 +145,19 @@ void pawn_cache_size_command(char** args) {
 
 void piece_cache_size_command(char** args) {
   table_size_command(args, "hasha", allocate_piece_tables, piece_tables[0], "piece hashtables", " each");
+}
+
+void cores_command(char** args) {
+  // XBoard's cores: the most threads the engine may use.  More than Velto
+  // can run is taken as its most; it applies from the next search on.
+  char* end = nullptr;
+  errno = 0;
+  const long count = args[0] != nullptr ? std::strtol(args[0], &end, 10) : 0;
+  if (args[0] == nullptr || end == args[0] || *end != 0 || count < 1) {
+    print_line("\nusage: cores <threads, 1 to 64>\n");
+    return;
+  }
+  set_search_threads(errno == ERANGE || count > MAX_THREADS ? MAX_THREADS : static_cast<int>(count));
 }
 
 void auto_command() {

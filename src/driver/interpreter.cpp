@@ -44,6 +44,7 @@ void print_features() {
   std::printf("feature myname=\"Velto %s by Tavelor %s\"\n", VELTO_VERSION, VELTO_BUILD);
   print_line("feature variants=\"normal\"");
   print_line("feature name=1");
+  print_line("feature smp=1");
   print_analysis_features();
   print_line("feature done=1\n");
 }
@@ -348,6 +349,7 @@ constexpr CommandRow COMMANDS[] = {
     {"hash", main_table_size_command, ENDS_LINE, KEEPS},
     {"hashp", pawn_cache_size_command, ENDS_LINE, KEEPS},
     {"hasha", piece_cache_size_command, ENDS_LINE, KEEPS},
+    {"cores", cores_command, ENDS_LINE, KEEPS},
     {"auto", [](char**) { auto_command(); }, ENDS_LINE, KEEPS},
     {"board", [](char**) { board_command(); }, ENDS_LINE, KEEPS},
     {"debug", debug_command, ENDS_LINE, KEEPS},

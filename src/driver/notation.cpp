@@ -319,12 +319,12 @@ void write_line(const Move& first_move, char* buffer, bool coordinates) {
     bool repeated = false;
     for (int k = 0; k + 1 < made; ++k) repeated |= line_keys[k] == pos.keys[0];
     if (repeated || made >= LINE_LIMIT) break;
-    const HashEntry* e = probe_entry(pos);
-    if (e == nullptr) break;
+    HashEntry e;
+    if (!probe_entry(pos, e)) break;
     m = Move{};
-    m.from = entry_from(*e);
-    m.to = entry_to(*e);
-    m.kind = static_cast<uint8_t>(entry_kind(*e));
+    m.from = entry_from(e);
+    m.to = entry_to(e);
+    m.kind = static_cast<uint8_t>(entry_kind(e));
   }
 
   // Drop the space after the last move; an empty line has no text at all.

@@ -60,7 +60,7 @@ void print_thinking(float score, double elapsed, uint64_t nodes, const char* lin
 // UCI's info line of a line of the search; rank 0: no multipv field.
 void print_uci_info(int rank, float score, const char* pv) {
   const double elapsed = elapsed_since(search_start);
-  const uint64_t nodes = nodes_made + qnodes_made;
+  const uint64_t nodes = searched_nodes();
   const double nps = elapsed > 0.0 ? static_cast<double>(nodes) * 1000000.0 / elapsed : 0.0;
   char value[32];
   uci_score(score, value, sizeof value);
@@ -82,7 +82,7 @@ void report_line() {
     return;
   }
   pv_to_text(best_line, line);
-  print_thinking(iteration_score, elapsed_since(search_start), nodes_made + qnodes_made, line);
+  print_thinking(iteration_score, elapsed_since(search_start), searched_nodes(), line);
 }
 
 void report_uci_line(const char* pv) { print_uci_info(0, iteration_score, pv); }
@@ -95,7 +95,7 @@ void report_root_line(int rank, float score, const Move& first) {
     return;
   }
   const double elapsed = elapsed_since(search_start);
-  const uint64_t nodes = nodes_made + qnodes_made;
+  const uint64_t nodes = searched_nodes();
   pv_to_text(first, line);
   // XBoard tells the lines of one depth apart by their moves.
   print_thinking(score, elapsed, nodes, line);

@@ -33,11 +33,11 @@ Move predicted_root_moves[MAX_MOVES];
 Move* predicted_root_moves_end = predicted_root_moves;
 
 bool table_reply(Move& out, const Move* first, const Move* end) {
-  const HashEntry* entry = probe_entry(position);
-  if (entry == nullptr) return false;
-  if (!entry_has_move(*entry)) return false;
+  HashEntry entry;
+  if (!probe_entry(position, entry)) return false;
+  if (!entry_has_move(entry)) return false;
   for (const Move* m = first; m < end; ++m) {
-    if (entry_move_is(*entry, *m)) {
+    if (entry_move_is(entry, *m)) {
       if (!is_legal_move(position, *m)) return false;
       out = *m;
       return true;

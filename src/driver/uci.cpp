@@ -23,6 +23,7 @@
 #include "driver/search_thread.h"
 #include "search/attack.h"
 #include "search/hash_table.h"
+#include "search/threads.h"
 #include "search/root_choice.h"
 #include "search/search.h"
 
@@ -103,6 +104,7 @@ void print_identity() {
   std::printf("option name PieceHash type spin default %u min 1 max %lld\n", PIECE_TABLE_MIB,
               TABLE_MIB_MAX);
   std::printf("option name MultiPV type spin default %d min 1 max %d\n", MULTI_PV_DEFAULT, MULTI_PV_MAX);
+  std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
   std::printf("uciok\n");
 }
 
@@ -361,6 +363,11 @@ void setoption_command(const Words& w) {
     long long lines = 0;
     if (read_number(value, 0, MULTI_PV_MAX + 1, lines) && lines >= 1 && lines <= MULTI_PV_MAX)
       multi_pv = static_cast<int>(lines);
+  } else if (same_word(name, "Threads")) {
+    // Taken up by the next search.
+    long long threads = 0;
+    if (read_number(value, 0, MAX_THREADS + 1, threads) && threads >= 1 && threads <= MAX_THREADS)
+      set_search_threads(static_cast<int>(threads));
   } else if (same_word(name, "Ponder")) {
     if (read_check(value, on)) ponder_enabled = on;
   } else if (same_word(name, "OwnBook")) {

@@ -144,12 +144,14 @@ void attack_terms(const Position& pos, int colour, int16_t& pair, int16_t& attac
 uint32_t high_word(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
 
 // Inlined into evaluate, twice: a call costs more than the probe.
-[[gnu::always_inline]] inline const AttackEntry& attack_entry(const Position& pos, int colour) {
+[[gnu::always_inline]] inline AttackEntry attack_entry(const Position& pos, int colour) {
   const uint64_t key = pos.keys[colour > 0 ? 2 : 3];
-  AttackEntry& e = attack_slot(pos, colour);
+  AttackEntry& slot = attack_slot(pos, colour);
+  AttackEntry e = load_attack_entry(slot);
   if (e.check != high_word(key)) {
     attack_terms(pos, colour, e.bishop_pair, e.attack);
     e.check = high_word(key);
+    save_attack_entry(slot, e);
   }
   return e;
 }
@@ -158,7 +160,8 @@ uint32_t high_word(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
 
 float evaluate(const Position& pos) {
   const uint64_t pawn_key = pos.keys[1];
-  PawnEntry& pe = pawn_slot(pos);
+  PawnEntry& slot = pawn_slot(pos);
+  PawnEntry pe = load_pawn_entry(slot);
   if (pe.check != high_word(pawn_key)) {
     FilePawns fp;
     count_file_pawns(pos, fp);
@@ -166,9 +169,10 @@ float evaluate(const Position& pos) {
     pe.white_shelter = static_cast<int16_t>(king_shelter(pos, fp, 1));
     pe.black_shelter = static_cast<int16_t>(-king_shelter(pos, fp, -1));
     pe.check = high_word(pawn_key);
+    save_pawn_entry(slot, pe);
   }
-  const AttackEntry& white = attack_entry(pos, 1);
-  const AttackEntry& black = attack_entry(pos, -1);
+  const AttackEntry white = attack_entry(pos, 1);
+  const AttackEntry black = attack_entry(pos, -1);
 
   const int s = pe.structure, v = pe.white_shelter, w = pe.black_shelter;
   const int a_w = white.attack, a_b = black.attack;

@@ -6,20 +6,52 @@
 #include "board/position.h"
 #include "search/hash_table.h"
 
+// The threads of a search share the caches.  A pawn entry's fields are read
+// and written one by one as relaxed atomics, its check word kept XORed with
+// the other fields (pawn_entry_lock), so an entry torn by two threads fails
+// its check; an attack entry is one 8-byte word, read and written whole.
+// load_/save_ give and take the plain fields.
 struct PawnEntry {
   uint32_t check;
   int16_t structure;
   int16_t white_shelter;
   int16_t black_shelter;
+  int16_t unused;  // always 0
 };
 static_assert(sizeof(PawnEntry) == 12);
 
-struct AttackEntry {
+struct alignas(8) AttackEntry {
   uint32_t check;
   int16_t bishop_pair;
   int16_t attack;
 };
 static_assert(sizeof(AttackEntry) == 8);
+
+inline uint32_t pawn_entry_lock(const PawnEntry& e) {
+  return (static_cast<uint32_t>(static_cast<uint16_t>(e.structure)) |
+          static_cast<uint32_t>(static_cast<uint16_t>(e.white_shelter)) << 16) ^
+         static_cast<uint32_t>(static_cast<uint16_t>(e.black_shelter));
+}
+inline PawnEntry load_pawn_entry(const PawnEntry& slot) {
+  PawnEntry e{};
+  e.structure = load_field(slot.structure);
+  e.white_shelter = load_field(slot.white_shelter);
+  e.black_shelter = load_field(slot.black_shelter);
+  e.check = load_field(slot.check) ^ pawn_entry_lock(e);
+  return e;
+}
+inline void save_pawn_entry(PawnEntry& slot, const PawnEntry& e) {
+  store_field(slot.structure, e.structure);
+  store_field(slot.white_shelter, e.white_shelter);
+  store_field(slot.black_shelter, e.black_shelter);
+  store_field(slot.check, e.check ^ pawn_entry_lock(e));
+}
+inline AttackEntry load_attack_entry(const AttackEntry& slot) {
+  return std::atomic_ref<AttackEntry>(const_cast<AttackEntry&>(slot)).load(std::memory_order_relaxed);
+}
+inline void save_attack_entry(AttackEntry& slot, const AttackEntry& e) {
+  std::atomic_ref<AttackEntry>(slot).store(e, std::memory_order_relaxed);
+}
 
 // Pawns, White's point of view, a multiple of 1/64.
 float evaluate(const Position& pos);

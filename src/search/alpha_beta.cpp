@@ -10,9 +10,10 @@
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/sort.h"
 
-uint32_t poll_counter;
+constinit thread_local uint32_t poll_counter = 0;
 
 namespace {
 
@@ -59,12 +60,12 @@ inline bool child_refutes(const Position& pos, const Move& m, int depth, float b
   const uint64_t key = pos.keys[0] ^ key_table[type + 6][m.from][0] ^ key_table[type + 6][m.to][0] ^
                        key_table[taken + 6][m.to][0];
   const uint32_t check = main_check(key);
-  const HashEntry* e = entry_in_bucket(main_bucket(key, -pos.side), check);
-  if (e == nullptr) return false;
-  if (e->depth < depth - ONE_PLY && !entry_terminal(*e)) return false;
-  const int bound = entry_bound(*e);
+  HashEntry e;
+  if (!entry_in_bucket(main_bucket(key, -pos.side), check, e)) return false;
+  if (e.depth < depth - ONE_PLY && !entry_terminal(e)) return false;
+  const int bound = entry_bound(e);
   if (bound != BOUND_EXACT && bound != BOUND_UPPER) return false;
-  const float v = -entry_value(*e);
+  const float v = -entry_value(e);
   if (v < beta) return false;
   value = v > MATE_THRESHOLD ? v - 1.0f : v;
   return true;
@@ -84,16 +85,22 @@ bool is_checkmate(Position& pos) {
 
 }  // namespace
 
+// The main thread's search (HELPER false) polls the clock and obeys
+// stop_search; a helper thread's leaves the clock to the main thread, also
+// stops when the main thread is done with it, and publishes its node count.
+template <bool HELPER>
 float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, float beta, int depth) {
   const int side = pos.side;
 
   // Step 1: clock poll at every second node, only under a limit.
-  if (poll_counter++ > 0) {
+  if constexpr (HELPER) {
+    if ((++poll_counter & HELPER_PUBLISH_NODES) == 0) publish_helper_nodes();
+  } else if (poll_counter++ > 0) {
     const uint64_t limit = time_max.load(std::memory_order_relaxed);
     if (limit != 0) {
       poll_counter = 0;
       if (now_us() > search_start + static_cast<int64_t>(limit) + time_grace.load(std::memory_order_relaxed) ||
-          node_limit_reached(nodes_made + qnodes_made)) {
+          node_limit_reached()) {
         stop_search.store(true, std::memory_order_relaxed);
         return DRAW_SCORE;
       }
@@ -118,10 +125,8 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
   // Step 4: table cut-offs by bound.  The entry is copied: the searches of
   // this same node below may overwrite its slot before the hash move is used.
   HashEntry entry{};
-  const HashEntry* found = probe_entry(pos);
-  const bool have_entry = found != nullptr;
+  const bool have_entry = probe_entry(pos, entry);
   if (have_entry) {
-    entry = *found;
     if (entry.depth >= depth || entry_terminal(entry)) {
       const float v = entry_value(entry);
       switch (entry_bound(entry)) {
@@ -158,8 +163,8 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
   if (in_check) {
     if (!pos.undo_top->move.gives_check) depth += ONE_PLY;
     const float t = depth - TEST_REDUCTION > 0
-                        ? alpha_beta(pos, NULL_REDUCTION, verify, alpha, alpha + TEST_WINDOW, depth - TEST_REDUCTION)
-                        : quiesce(pos, alpha, alpha + TEST_WINDOW);
+                        ? alpha_beta<HELPER>(pos, NULL_REDUCTION, verify, alpha, alpha + TEST_WINDOW, depth - TEST_REDUCTION)
+                        : quiesce<HELPER>(pos, alpha, alpha + TEST_WINDOW);
     if (t <= alpha && depth > ONE_PLY) depth -= ONE_PLY;
   }
 
@@ -167,12 +172,12 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
   if (!in_check && null_reduction != 0 && depth > ONE_PLY && null_move_material(pos, side) > NULL_MOVE_MATERIAL) {
     const int d = depth - ONE_PLY - null_reduction;
     pos.side = -side;
-    const float v = d > 0 ? -alpha_beta(pos, 0, verify, -beta, -beta + TEST_WINDOW, d)
-                          : -quiesce(pos, -beta, -beta + TEST_WINDOW);
+    const float v = d > 0 ? -alpha_beta<HELPER>(pos, 0, verify, -beta, -beta + TEST_WINDOW, d)
+                          : -quiesce<HELPER>(pos, -beta, -beta + TEST_WINDOW);
     pos.side = side;
     if (v >= beta) {
       if (!verify) return v;
-      const float r = alpha_beta(pos, NULL_REDUCTION, 0, beta - TEST_WINDOW, beta, depth - ONE_PLY);
+      const float r = alpha_beta<HELPER>(pos, NULL_REDUCTION, 0, beta - TEST_WINDOW, beta, depth - ONE_PLY);
       if (r >= beta) return v;
     }
   }
@@ -208,10 +213,10 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
   else if (end != list)
     sort_moves(list, end - 1, side);
   if (!entry_usable && depth > TWO_PLIES) {
-    alpha_beta(pos, NULL_REDUCTION, verify, alpha, beta, depth - TWO_PLIES);
+    alpha_beta<HELPER>(pos, NULL_REDUCTION, verify, alpha, beta, depth - TWO_PLIES);
     if (!have_entry) {
-      const HashEntry* again = probe_entry(pos);
-      if (again != nullptr) hash_move_first(list, end, *again);
+      HashEntry again;
+      if (probe_entry(pos, again)) hash_move_first(list, end, again);
     }
   }
 
@@ -245,7 +250,7 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
         continue;
       }
       pos.side = -side;
-      v = -alpha_beta(pos, NULL_REDUCTION, verify, -beta, -alpha_l, child_depth);
+      v = -alpha_beta<HELPER>(pos, NULL_REDUCTION, verify, -beta, -alpha_l, child_depth);
       pos.side = side;
       unmake_move(pos);
     } else {
@@ -253,7 +258,7 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
       const float predicted = (1.0f - SIDE_TO_MOVE_BONUS) + (e + m->score) * static_cast<float>(side);
       if (predicted <= best) {
         no_move_yet = false;
-        if (stop_search.load(std::memory_order_relaxed)) break;
+        if (search_stopped<HELPER>()) break;
         continue;
       }
       make_move(pos, *m);
@@ -264,13 +269,13 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
         continue;
       }
       pos.side = -side;
-      v = -quiesce(pos, -beta, -alpha_l);
+      v = -quiesce<HELPER>(pos, -beta, -alpha_l);
       pos.side = side;
       unmake_move(pos);
     }
     // 12.4
     no_move_yet = false;
-    if (stop_search.load(std::memory_order_relaxed)) break;
+    if (search_stopped<HELPER>()) break;
     if (v > best) {
       best_m = *m;
       best = v;
@@ -283,13 +288,16 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
   if (no_move_yet) {
     // Checkmate or stalemate: exact and valid at every depth.
     best = in_check ? -MATE_SCORE : DRAW_SCORE;
-    if (!stop_search.load(std::memory_order_relaxed))
+    if (!search_stopped<HELPER>())
       store_entry(pos, depth, best, -MATE_SCORE, MATE_SCORE, best_m, 1);
   } else {
     // Mate values shrink by one per move on their way to the root.
     if (best > MATE_THRESHOLD) best -= 1.0f;
-    if (!stop_search.load(std::memory_order_relaxed)) store_entry(pos, depth, best, alpha, beta, best_m, 0);
+    if (!search_stopped<HELPER>()) store_entry(pos, depth, best, alpha, beta, best_m, 0);
   }
   pos.repetition[rep_slot] = 0;
   return best;
 }
+
+template float alpha_beta<false>(Position&, int, int, float, float, int);
+template float alpha_beta<true>(Position&, int, int, float, float, int);

@@ -6,6 +6,10 @@
 
 // Depth units.
 constexpr int ONE_PLY = 256;
+// The first iteration searches two plies.
+constexpr int FIRST_ITERATION_DEPTH = 2 * ONE_PLY;
+// The search line may use this many undo entries below the root.
+constexpr int SEARCH_PLY_LIMIT = 64;
 // Depth limit of a search that only the clock or a stop ends.
 constexpr int GAME_DEPTH_LIMIT = 16384;
 

@@ -83,18 +83,19 @@ void allocate_piece_tables(uint32_t piece_bytes) {
 void clear_main_table() {
   HashEntry* e = main_entries();
   if (e == nullptr) return;
-  // One pass over the array: every entry is written whole, zero but for the
-  // free flag, a bucket (24 bytes, a few wide stores) at a time.
-  static constexpr HashEntry EMPTY_BUCKET[2] = {{0, 0, 0, 0, FREE_BIT, 0}, {0, 0, 0, 0, FREE_BIT, 0}};
+  // Runs before the search's threads start.  One pass over the array: every
+  // entry is written whole, zero but for the free flag, a bucket (24 bytes, a
+  // few wide stores) at a time.
+  HashEntry empty{0, 0, 0, 0, FREE_BIT, 0, 0};
+  empty.check = entry_lock(empty);  // the check word 0, folded
+  const HashEntry empty_bucket[2] = {empty, empty};
   HashEntry* const end = e + main_table.entry_count;
-  for (HashEntry* bucket = e; bucket != end; bucket += 2)
-    std::memcpy(bucket, EMPTY_BUCKET, sizeof EMPTY_BUCKET);
+  for (HashEntry* bucket = e; bucket != end; bucket += 2) std::memcpy(bucket, empty_bucket, sizeof empty_bucket);
 }
 
-HashEntry* probe_entry(const Position& pos) {
-  if (main_entries() == nullptr) return nullptr;
-  HashEntry* const bucket = main_bucket(pos.keys[0], pos.side);
-  return entry_in_bucket(bucket, main_check(pos.keys[0]));
+bool probe_entry(const Position& pos, HashEntry& out) {
+  if (main_entries() == nullptr) return false;
+  return entry_in_bucket(main_bucket(pos.keys[0], pos.side), main_check(pos.keys[0]), out);
 }
 
 void store_entry(const Position& pos, int depth, float value, float alpha, float beta,
@@ -103,26 +104,30 @@ void store_entry(const Position& pos, int depth, float value, float alpha, float
   HashEntry* bucket = main_bucket(pos.keys[0], pos.side);
   const uint32_t check = main_check(pos.keys[0]);
 
+  // Slot 0 as it stands; a copy torn by another thread's store fails its
+  // check wherever it ends up.
+  const HashEntry first = load_entry(bucket[0]);
   HashEntry* target;
-  if (!entry_free(bucket[0]) && bucket[0].depth > depth) {
-    if (bucket[0].check == check) return;  // keep the deeper result
+  if (!entry_free(first) && first.depth > depth) {
+    if (first.check == check) return;  // keep the deeper result
     target = &bucket[1];
   } else {
     target = &bucket[0];
-    if (!entry_free(bucket[0]) && bucket[0].check == check) bucket[1] = bucket[0];
+    if (!entry_free(first) && first.check == check) save_entry(bucket[1], first);
   }
-  if (entry_free(*target)) target->to &= static_cast<uint8_t>(~FREE_BIT);
 
-  target->score = static_cast<int16_t>(std::lrint(value * ENTRY_SCORE_UNITS));
-  target->check = check;
-  target->depth = static_cast<int16_t>(depth);
-  target->from = static_cast<uint8_t>((terminal ? TERMINAL_BIT : 0) | (move.from & SQUARE_BITS));
-  target->to = static_cast<uint8_t>((move.to & SQUARE_BITS) | (target->to & FREE_BIT));
+  HashEntry e{};
+  e.score = static_cast<int16_t>(std::lrint(value * ENTRY_SCORE_UNITS));
+  e.check = check;
+  e.depth = static_cast<int16_t>(depth);
+  e.from = static_cast<uint8_t>((terminal ? TERMINAL_BIT : 0) | (move.from & SQUARE_BITS));
+  e.to = static_cast<uint8_t>(move.to & SQUARE_BITS);  // written: no longer free
 
   int bound;
   if (terminal) bound = BOUND_EXACT;
   else if (value <= alpha) bound = BOUND_UPPER;
   else if (value >= beta) bound = BOUND_LOWER;
   else bound = BOUND_EXACT;
-  target->flags = static_cast<uint8_t>((move.kind & KIND_BITS) | (bound << BOUND_SHIFT));
+  e.flags = static_cast<uint8_t>((move.kind & KIND_BITS) | (bound << BOUND_SHIFT));
+  save_entry(*target, e);
 }

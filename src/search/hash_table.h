@@ -2,6 +2,7 @@
 // three evaluation caches (whose entries are described in eval/evaluate.h).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
@@ -16,6 +17,11 @@ struct HashTable {
 
 // 12 bytes.  from bit 7: terminal (valid at any depth); to bit 7: free (not
 // written since the last clearing); flags bits 0-3 kind, bits 4-5 bound.
+// In the table the threads of a search share, an entry's fields are read and
+// written one by one as relaxed atomics and its check word is kept XORed with
+// the other fields (entry_lock): an entry two threads wrote at once, or read
+// while another wrote it, fails its check and is never used.  load_entry and
+// save_entry give and take the plain fields.
 struct HashEntry {
   uint32_t check;  // high half of the main key
   int16_t score;   // 1/64 pawn
@@ -23,6 +29,7 @@ struct HashEntry {
   uint8_t from;
   uint8_t to;
   uint8_t flags;
+  uint8_t unused;  // always 0
 };
 static_assert(sizeof(HashEntry) == 12);
 
@@ -65,6 +72,41 @@ void allocate_tables(uint32_t main_bytes, uint32_t pawn_bytes, uint32_t piece_by
 void allocate_piece_tables(uint32_t piece_bytes);
 void clear_main_table();
 
+// The fields other than the check word, folded into one word.
+inline uint32_t entry_lock(const HashEntry& e) {
+  return (static_cast<uint32_t>(static_cast<uint16_t>(e.score)) |
+          static_cast<uint32_t>(static_cast<uint16_t>(e.depth)) << 16) ^
+         (static_cast<uint32_t>(e.from) | static_cast<uint32_t>(e.to) << 8 |
+          static_cast<uint32_t>(e.flags) << 16);
+}
+template <typename T>
+inline T load_field(const T& field) {
+  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+}
+template <typename T>
+inline void store_field(T& field, T value) {
+  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+// The plain fields of a table entry (check as stored, unfolded).
+inline HashEntry load_entry(const HashEntry& slot) {
+  HashEntry e{};
+  e.score = load_field(slot.score);
+  e.depth = load_field(slot.depth);
+  e.from = load_field(slot.from);
+  e.to = load_field(slot.to);
+  e.flags = load_field(slot.flags);
+  e.check = load_field(slot.check) ^ entry_lock(e);
+  return e;
+}
+inline void save_entry(HashEntry& slot, const HashEntry& e) {
+  store_field(slot.score, e.score);
+  store_field(slot.depth, e.depth);
+  store_field(slot.from, e.from);
+  store_field(slot.to, e.to);
+  store_field(slot.flags, e.flags);
+  store_field(slot.check, e.check ^ entry_lock(e));
+}
+
 // The main table's bucket of a position key with side_to_move on move, and
 // the entry of the key in it.
 inline HashEntry* main_bucket(uint64_t key, int side_to_move) {
@@ -72,10 +114,16 @@ inline HashEntry* main_bucket(uint64_t key, int side_to_move) {
   return static_cast<HashEntry*>(main_table.entries) + index;
 }
 inline uint32_t main_check(uint64_t key) { return static_cast<uint32_t>(key >> 32); }
-inline HashEntry* entry_in_bucket(HashEntry* bucket, uint32_t check) {
-  return bucket[0].check == check ? &bucket[0] : bucket[1].check == check ? &bucket[1] : nullptr;
+// The entry of check in the bucket, copied to out; false when neither slot
+// holds it.
+inline bool entry_in_bucket(const HashEntry* bucket, uint32_t check, HashEntry& out) {
+  out = load_entry(bucket[0]);
+  if (out.check == check) return true;
+  out = load_entry(bucket[1]);
+  return out.check == check;
 }
-HashEntry* probe_entry(const Position& pos);
+// The position's entry, copied to out; false when there is none.
+bool probe_entry(const Position& pos, HashEntry& out);
 // Starts loading the bucket that probe_entry will read once the side to move
 // is side_to_move; called right after a move is made, when the child's key
 // is known, so the load overlaps the work before the child's probe.  Always

@@ -5,26 +5,28 @@
 #include "search/attack.h"
 #include "search/counters.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 namespace {
 
 // alpha_beta polls the clock, but one capture tree can run for seconds
 // without entering it: every 1024 calls the limit is checked here too.
-uint32_t quiesce_polls = 0;
+constinit thread_local uint32_t quiesce_polls = 0;
 
 void poll_clock() {
   if ((++quiesce_polls & 1023) != 0) return;
   const uint64_t limit = time_max.load(std::memory_order_relaxed);
   if (limit != 0 && (now_us() > search_start + static_cast<int64_t>(limit) +
                                     time_grace.load(std::memory_order_relaxed) ||
-                     node_limit_reached(nodes_made + qnodes_made)))
+                     node_limit_reached()))
     stop_search.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
 
+template <bool HELPER>
 float quiesce(Position& pos, float alpha, float beta) {
-  poll_clock();
+  if constexpr (!HELPER) poll_clock();
   const int side = pos.side;
   // Step 1: stand pat.  E is computed once; each capture adds only its own
   // change of the running score.
@@ -59,12 +61,12 @@ float quiesce(Position& pos, float alpha, float beta) {
     }
     // 5.3
     pos.side = -side;
-    const float v = -quiesce(pos, -beta, -best);
+    const float v = -quiesce<HELPER>(pos, -beta, -best);
     pos.side = side;
     unmake_move(pos);
     // A stop (the main thread's or the clock's) is seen here too, not only
     // back in alpha_beta.
-    if (stop_search.load(std::memory_order_relaxed)) return best;
+    if (search_stopped<HELPER>()) return best;
     // 5.4
     if (v > best) {
       if (v >= beta) return v > MATE_THRESHOLD ? v - 1.0f : v;
@@ -74,3 +76,6 @@ float quiesce(Position& pos, float alpha, float beta) {
   // Step 6.
   return best;
 }
+
+template float quiesce<false>(Position&, float, float);
+template float quiesce<true>(Position&, float, float);

@@ -16,6 +16,7 @@
 #include "search/hash_table.h"
 #include "search/root_choice.h"
 #include "search/sort.h"
+#include "search/threads.h"
 
 Move best_move, ponder_move, best_line;
 int32_t iteration_depth;
@@ -41,9 +42,6 @@ namespace {
   return false;
 }
 
-constexpr int FIRST_ITERATION_DEPTH = 2 * ONE_PLY;
-// The search line may use this many undo entries below the root.
-constexpr int SEARCH_PLY_LIMIT = 64;
 // A test position solved again this late stops the search.
 constexpr int64_t SOLUTION_HOLD = 10000000;
 
@@ -104,7 +102,7 @@ void solution_test(const Move& m) {
   const int64_t grace = time_grace.load(std::memory_order_relaxed);
   if (solution_time == 0) {
     solution_time = elapsed > 0 ? elapsed : 1;  // 0 means "not found"
-    solution_nodes = nodes_made + qnodes_made;
+    solution_nodes = searched_nodes();
   } else if (elapsed + grace > SOLUTION_HOLD) {
     request_stop();
   }
@@ -209,6 +207,18 @@ void search_lines_iterations(Position& pos, Move* list, int count, int lines, bo
   }
 }
 
+// The helpers of one search: started on the root once it is set up, stopped
+// however the search ends, before its result is taken.
+class HelperRun {
+ public:
+  HelperRun(const Position& pos, const Move* list, int count, int max_depth) {
+    start_helpers(pos, list, count, max_depth);
+  }
+  ~HelperRun() { stop_helpers(); }
+  HelperRun(const HelperRun&) = delete;
+  HelperRun& operator=(const HelperRun&) = delete;
+};
+
 }  // namespace
 
 void search_root(int max_depth) {
@@ -221,6 +231,8 @@ void search_root(int max_depth) {
   // Step 2: reset.  stop_search is cleared by the caller before the search
   // is started, so that a stop given meanwhile is not lost.
   nodes_made = qnodes_made = moves_generated = captures_generated = 0;
+  apply_search_threads();
+  clear_helper_counts();
   solution_time = 0;
   solution_nodes = 0;
   clear_move(best_move);
@@ -278,6 +290,7 @@ void search_root(int max_depth) {
     return;
   }
 
+  const HelperRun helpers(pos, list, count, max_depth);
   if (search_lines > 1) {
     search_lines_iterations(pos, list, count, search_lines, restricted, max_depth);
     return;

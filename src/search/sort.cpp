@@ -8,7 +8,7 @@
 
 #include <utility>
 
-Move* sort_limit;
+constinit thread_local Move* sort_limit = nullptr;
 
 namespace {
 

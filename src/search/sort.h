@@ -3,7 +3,7 @@
 
 #include "board/position.h"
 
-extern Move* sort_limit;
+extern constinit thread_local Move* sort_limit;
 
 // Puts the five best-scored moves for side first, in order.
 void sort_moves(Move* first, Move* last, int side);
