@@ -1,7 +1,8 @@
 // Search speed: nodes per second (moves made in alpha_beta and quiesce) and
 // the depth reached on the 33 benchmark positions, with geometric means.
-//   search_bench [seconds per position] [first index] [last index]
-//   search_bench depth <plies> [first index] [last index]   (fixed depth, for profiling)
+//   search_bench [threads N] [seconds per position] [first index] [last index]
+//   search_bench [threads N] depth <plies> [first index] [last index]
+// The fixed depth is for profiling and for the time to a depth with N threads.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 namespace {
 
@@ -25,6 +27,12 @@ int main(int argc, char** argv) {
   int arg = 1;
   int fixed_depth = 0;
   double seconds = 10.0;
+  int threads = 1;
+  if (arg + 1 < argc && std::strcmp(argv[arg], "threads") == 0) {
+    threads = std::atoi(argv[arg + 1]);
+    arg += 2;
+  }
+  set_search_threads(threads);
   if (arg < argc && std::strcmp(argv[arg], "depth") == 0 && arg + 1 < argc) {
     fixed_depth = std::atoi(argv[arg + 1]);
     arg += 2;
@@ -52,7 +60,7 @@ int main(int argc, char** argv) {
     stop_search.store(false);
     search_root(fixed_depth ? fixed_depth * ONE_PLY : GAME_DEPTH_LIMIT);
     const double t = static_cast<double>(now_us() - search_start) / 1e6;
-    const uint64_t nodes = nodes_made + qnodes_made;
+    const uint64_t nodes = searched_nodes();
     // The running iteration when the clock stopped it; one less completed.
     const int started = iteration_depth / ONE_PLY;
     const int completed = stop_search.load() ? started - 1 : started;

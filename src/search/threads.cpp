@@ -1,8 +1,9 @@
 // Helper threads of the parallel search.  Each helper deepens over the root
 // moves on its own copy of the root position, as the main thread does, but
 // prints nothing, keeps no time and plays nothing: what it finds reaches the
-// main thread through the shared main table.  Odd helpers run one ply ahead,
-// so the threads do not all search the same tree in step.
+// main thread through the shared main table.  The helpers skip depths in
+// different patterns, so that the threads do not all search the same tree in
+// step but fill the table at several depths at once.
 #include "search/threads.h"
 
 #include <pthread.h>
@@ -75,6 +76,18 @@ void copy_position(Position& to, const Position& from) {
 // The helper's iterative deepening: every root move with the window
 // (best so far, ROOT_BOUND), the best moved to the front, as the main
 // thread does, until the main thread stops it or the depth limit.
+// Helper i skips a depth d when ((d + SKIP_PHASE[k]) / SKIP_SIZE[k]) is odd,
+// k = (i - 1) mod 20: half the helpers search every other depth, others two
+// or three depths on, two off, in shifted phases.
+constexpr int SKIP_PATTERNS = 20;
+constexpr int SKIP_SIZE[SKIP_PATTERNS] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+constexpr int SKIP_PHASE[SKIP_PATTERNS] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+
+bool skips_depth(int index, int plies) {
+  const int k = (index - 1) % SKIP_PATTERNS;
+  return ((plies + SKIP_PHASE[k]) / SKIP_SIZE[k]) % 2 != 0;
+}
+
 void helper_search(Helper& h) {
   nodes_made = qnodes_made = moves_generated = captures_generated = 0;
   copy_position(h.pos, root_snapshot);
@@ -84,7 +97,8 @@ void helper_search(Helper& h) {
   Position& pos = h.pos;
   Move* const list = h.list;
   int count = h.count;
-  for (int depth = FIRST_ITERATION_DEPTH + (h.index & 1) * ONE_PLY; depth <= h.max_depth; depth += ONE_PLY) {
+  for (int depth = FIRST_ITERATION_DEPTH; depth <= h.max_depth; depth += ONE_PLY) {
+    if (skips_depth(h.index, depth / ONE_PLY)) continue;
     pos.undo_limit = pos.undo_top + SEARCH_PLY_LIMIT;
     float best = -MATE_SCORE;
     float best_so_far = -ROOT_BOUND;
@@ -169,8 +183,7 @@ void apply_search_threads() {
   end_helpers();
   for (int i = 0; i < count - 1; ++i) {
     Helper* h = new Helper;
-    // 1-based, so helper 1, the first, is one ply ahead of the main thread.
-    h->index = i + 1;
+    h->index = i + 1;  // the main thread is thread 0
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     // The search recurses with a move list per ply: the main search thread's room.
