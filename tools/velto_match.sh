@@ -25,6 +25,10 @@
 #                     ways, is checked as well (default 0: Velto speaks XBoard)
 #   UCI_OPTIONS="A=1;B=2"  UCI options polyglot sets at start-up, ';'-separated
 #                     (e.g. "Threads=1" for a stand-in engine)
+#   CORES=N           xboard's -smpCores N: the "cores N" both engines get
+#                     (Velto's threads); velto_cores.sh pins one engine's own
+#   LOSS_CP=N         the GUI scores a loss once both engines see the side to
+#                     lose N centipawns or more behind (default 0: off)
 #   OPENINGS=FILE     positions (one FEN a line) to start the games from, each
 #                     played twice with the colours exchanged, in file order
 #                     (xboard's -lpf FILE -lpi -2); the same file gives two
@@ -133,7 +137,17 @@ if [ -n "${OPENINGS:-}" ]; then
   [ -r "$OPENINGS" ] || fail "cannot read OPENINGS file $OPENINGS"
   openings=(-lpf "$(cd "$(dirname "$OPENINGS")" && pwd)/$(basename "$OPENINGS")" -lpi -2)
 fi
-args=(-noGUI -xexit -matchGames "$games" "${clock[@]}" "${openings[@]}"
+smp=()
+if [ -n "${CORES:-}" ]; then
+  [[ "$CORES" =~ ^[1-9][0-9]*$ ]] || fail "CORES must be a positive number"
+  smp=(-smpCores "$CORES")
+fi
+loss=()
+if [ -n "${LOSS_CP:-}" ]; then
+  [[ "$LOSS_CP" =~ ^[0-9]+$ ]] || fail "LOSS_CP must be a number of centipawns"
+  loss=(-adjudicateLossThreshold "-$LOSS_CP")
+fi
+args=(-noGUI -xexit -matchGames "$games" "${clock[@]}" "${openings[@]}" "${smp[@]}" "${loss[@]}"
       -fcp "$first" -fd "$outdir/velto" -scp "$opponent" -sd "$outdir/opponent"
       -saveGameFile "$outdir/match.pgn" -debug -nameOfDebugFile "$outdir/xboard.debug"
       -engineDebugOutput 1 -autoCallFlag true -ponderNextMove "$ponder" -testLegality true

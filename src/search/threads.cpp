@@ -33,6 +33,9 @@ struct Helper {
   Move list[MAX_MOVES];
   int count = 0;
   int max_depth = 0;
+  // The generation when the thread was made: a search started before the
+  // thread first takes the lock is still its work.
+  uint64_t first_generation = 0;
 };
 
 // A helper's counts as the main thread reads them, each on its own cache line.
@@ -135,7 +138,7 @@ void* helper_main(void* argument) {
   Helper& h = *static_cast<Helper*>(argument);
   own_counts = &helper_counts[h.index];
   pthread_mutex_lock(&pool_mutex);
-  uint64_t seen = generation;
+  uint64_t seen = h.first_generation;
   for (;;) {
     while (!quitting && generation == seen) pthread_cond_wait(&pool_wakeup, &pool_mutex);
     if (quitting) break;
@@ -184,6 +187,9 @@ void apply_search_threads() {
   for (int i = 0; i < count - 1; ++i) {
     Helper* h = new Helper;
     h->index = i + 1;  // the main thread is thread 0
+    pthread_mutex_lock(&pool_mutex);
+    h->first_generation = generation;
+    pthread_mutex_unlock(&pool_mutex);
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     // The search recurses with a move list per ply: the main search thread's room.

@@ -1,0 +1,147 @@
+// The parallel search in process: entries torn by two writers are never
+// used, several threads play a legal move and count all their work, stops
+// reach every thread, and one thread stays the deterministic search.
+// Labels: threads
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "board/movegen.h"
+#include "board/position.h"
+#include "driver/bench.h"
+#include "driver/clock.h"
+#include "driver/engine_state.h"
+#include "eval/evaluate.h"
+#include "search/attack.h"
+#include "search/counters.h"
+#include "search/hash_table.h"
+#include "search/search.h"
+#include "search/threads.h"
+#include "search_fixture.h"
+
+namespace {
+
+class Threads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_engine();
+    book_disabled = true;
+    post_enabled.store(false);
+    clear_time_limits();
+    stop_search.store(false);
+  }
+  void TearDown() override {
+    set_search_threads(1);
+    stop_search.store(false);
+  }
+  static bool legal_in(const char* fen, const Move& m) {
+    EXPECT_EQ(set_fen(fen), 0);
+    return !is_null(m) && is_legal_move(position, m);
+  }
+};
+
+// A reader that sees part of one store and part of another gets a check
+// word that matches neither position.
+TEST_F(Threads, TornEntriesFailTheirCheck) {
+  HashEntry a{}, b{};
+  a.check = 0x11111111;
+  a.score = 64;
+  a.depth = 4 * ONE_PLY;
+  a.from = 0x14;
+  a.to = 0x34;
+  b = a;
+  b.check = 0x22222222;
+  b.score = -640;
+  b.depth = 9 * ONE_PLY;
+  HashEntry slot;
+  save_entry(slot, a);
+  EXPECT_EQ(load_entry(slot).check, a.check);
+  HashEntry torn = slot;  // a's check word with b's score and depth
+  torn.score = b.score;
+  torn.depth = b.depth;
+  const uint32_t check = load_entry(torn).check;
+  EXPECT_NE(check, a.check);
+  EXPECT_NE(check, b.check);
+
+  PawnEntry p{0x33333333, 40, -12, 7, 0}, q{0x44444444, -8, 60, -60, 0};
+  PawnEntry pawn_slot_copy;
+  save_pawn_entry(pawn_slot_copy, p);
+  EXPECT_EQ(load_pawn_entry(pawn_slot_copy).check, p.check);
+  pawn_slot_copy.white_shelter = q.white_shelter;
+  EXPECT_NE(load_pawn_entry(pawn_slot_copy).check, p.check);
+  EXPECT_NE(load_pawn_entry(pawn_slot_copy).check, q.check);
+}
+
+TEST_F(Threads, CountIsClampedToWhatTheEngineRuns) {
+  struct Case {
+    int asked, kept;
+  };
+  for (const Case& c : {Case{0, 1}, Case{-5, 1}, Case{1, 1}, Case{4, 4}, Case{MAX_THREADS, MAX_THREADS},
+                        Case{1000, MAX_THREADS}}) {
+    set_search_threads(c.asked);
+    EXPECT_EQ(search_threads.load(), c.kept) << c.asked;
+  }
+}
+
+// Fixed-depth searches with four threads, one after another as in a game:
+// each plays a legal move, the helpers' nodes are in the total, and a
+// search that ends by itself leaves stop_search as it was.
+TEST_F(Threads, SeveralThreadsPlayLegalMovesAndCountEveryThread) {
+  set_search_threads(4);
+  for (int i : {1, 13, 16, 27}) {
+    ASSERT_EQ(set_fen(BENCH_POSITIONS[i]), 0);
+    stop_search.store(false);
+    search_root(6 * ONE_PLY);
+    EXPECT_FALSE(stop_search.load()) << i;
+    EXPECT_GT(helper_nodes(), 0u) << i;
+    EXPECT_EQ(searched_nodes(), nodes_made + qnodes_made + helper_nodes());
+    EXPECT_GT(generated_nodes(), moves_generated + captures_generated);
+    EXPECT_TRUE(legal_in(BENCH_POSITIONS[i], best_move)) << i;
+  }
+  // Back to one thread: no helper is left counting.
+  set_search_threads(1);
+  ASSERT_EQ(set_fen(BENCH_POSITIONS[1]), 0);
+  search_root(4 * ONE_PLY);
+  EXPECT_EQ(helper_nodes(), 0u);
+}
+
+// One thread is the designed search: the same counts twice from the same
+// table state, with any number of threads used in between.
+TEST_F(Threads, OneThreadStaysDeterministic) {
+  auto counts = [] {
+    clear_main_table();
+    allocate_tables(1 << 20, 1 << 18, 1 << 18);
+    EXPECT_EQ(set_fen(BENCH_POSITIONS[5]), 0);
+    search_root(5 * ONE_PLY);
+    return searched_nodes();
+  };
+  set_search_threads(1);
+  const uint64_t before = counts();
+  set_search_threads(3);
+  ASSERT_EQ(set_fen(BENCH_POSITIONS[5]), 0);
+  search_root(5 * ONE_PLY);
+  set_search_threads(1);
+  EXPECT_EQ(counts(), before);
+}
+
+// A clock stop and a stop from outside end the helpers with the main thread.
+TEST_F(Threads, StopsReachEveryThread) {
+  set_search_threads(4);
+  ASSERT_EQ(set_fen(BENCH_POSITIONS[13]), 0);
+  time_grace.store(0);
+  time_target.store(0);
+  time_max.store(200000);
+  const int64_t start = now_us();
+  search_root(GAME_DEPTH_LIMIT);
+  EXPECT_LT(now_us() - start, 2000000);
+  EXPECT_TRUE(legal_in(BENCH_POSITIONS[13], best_move));
+
+  clear_time_limits();
+  stop_search.store(true);  // a stop given before the search begins its iterations
+  ASSERT_EQ(set_fen(BENCH_POSITIONS[13]), 0);
+  search_root(GAME_DEPTH_LIMIT);
+  EXPECT_TRUE(legal_in(BENCH_POSITIONS[13], best_move));
+  time_grace.store(TIME_GRACE);
+}
+
+}  // namespace
