@@ -1,9 +1,10 @@
 // The command interpreter fed whole input lines, with the search thread
-// running: commands arrive while the engine thinks, ponders or analyses.
-// Searches are cut short by a watchdog (stop_search after 20 ms of one
-// line), the slow benchmark and deep perft are kept out, file names stay
-// inside the working directory, and the end of the process (quit, exit in
-// normal mode, a full book) jumps back here instead: the link wraps exit.
+// running: commands arrive while the engine thinks, ponders or analyses, and
+// every search runs with three threads (cores 3).  Searches are cut short by
+// a watchdog (stop_search after 20 ms of one line), the slow benchmark and
+// deep perft are kept out, file names stay inside the working directory, and
+// the end of the process (quit, exit in normal mode, a full book) jumps back
+// here instead: the link wraps exit.
 #include <setjmp.h>
 #include <sched.h>
 
@@ -81,10 +82,14 @@ void reset_engine() {
   if (piece_tables[0].byte_size != 1 << 18) allocate_piece_tables(1 << 18);
   char new_word[] = "new";
   char level[] = "level", moves[] = "40", minutes[] = "5", increment[] = "0";
+  // Every search runs with helper threads, as a GUI's cores command sets them.
+  char cores[] = "cores", threads[] = "3";
   char* first[] = {new_word, nullptr};
   char* second[] = {level, moves, minutes, increment, nullptr};
+  char* third[] = {cores, threads, nullptr};
   interpret_words(first);
   interpret_words(second);
+  interpret_words(third);
 }
 
 bool is_number(const char* s) {
@@ -113,6 +118,8 @@ bool tame(std::vector<std::string>& words) {
       else if (!is_number(arg->c_str()) || std::atoll(arg->c_str()) > 4) *arg = "2", changed = true;
     } else if (w == "hash" || w == "hashp" || w == "hasha") {
       if (arg && std::atof(arg->c_str()) > 16) *arg = "16", changed = true;
+    } else if (w == "cores") {
+      if (arg && std::atof(arg->c_str()) > 4) *arg = "4", changed = true;
     } else if (w == "makebook") {
       if (arg && arg->find('/') != std::string::npos) *arg = "lines.pgn", changed = true;
     }

@@ -1,5 +1,5 @@
-// The UCI side fed whole input lines, with the search thread running, after
-// the process has switched to UCI once.  The input loop's part is played
+// The UCI side fed whole input lines, with the search thread running (and
+// every search on three threads), after the process has switched to UCI once.  The input loop's part is played
 // here: a finished search is answered with uci_search_finished, and a move
 // deadline that has passed stops the search.  Searches are cut short by a
 // watchdog (stop_search after 20 ms of one line), and quit's exit is turned
@@ -179,6 +179,8 @@ void reset_engine() {
   uci_command("ucinewgame");
   uci_command("setoption name OwnBook value true");
   uci_command("setoption name Ponder value true");
+  // Every search runs with helper threads.
+  uci_command("setoption name Threads value 3");
   if (main_table.byte_size != 1 << 20) allocate_table(main_table, 1 << 20);
   if (pawn_table.byte_size != 1 << 18) allocate_table(pawn_table, 1 << 18);
   if (piece_tables[0].byte_size != 1 << 18) allocate_piece_tables(1 << 18);

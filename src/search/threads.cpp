@@ -69,11 +69,12 @@ bool helpers_started = false;  // main thread only
 constinit thread_local HelperCounts* own_counts = nullptr;
 
 // A copy of a position whose undo pointers point into the copy's own stack.
+// The limit is the search's own (the helper sets it per iteration).
 void copy_position(Position& to, const Position& from) {
   std::memcpy(static_cast<void*>(&to), &from, sizeof to);
   to.undo_top = to.undo_stack + (from.undo_top - from.undo_stack);
   to.undo_root = to.undo_stack + (from.undo_root - from.undo_stack);
-  to.undo_limit = to.undo_stack + (from.undo_limit - from.undo_stack);
+  to.undo_limit = to.undo_top;
 }
 
 // The helper's iterative deepening: every root move with the window
