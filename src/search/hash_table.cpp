@@ -86,9 +86,9 @@ void clear_main_table() {
   // Runs before the search's threads start.  One pass over the array: every
   // entry is written whole, zero but for the free flag, a bucket (24 bytes, a
   // few wide stores) at a time.
-  HashEntry empty{0, 0, 0, 0, FREE_BIT, 0, 0};
-  empty.check = entry_lock(empty);  // the check word 0, folded
-  const HashEntry empty_bucket[2] = {empty, empty};
+  // The check word 0, folded with the free flag.
+  static constexpr HashEntry EMPTY{entry_lock(HashEntry{0, 0, 0, 0, FREE_BIT, 0, 0}), 0, 0, 0, FREE_BIT, 0, 0};
+  static constexpr HashEntry empty_bucket[2] = {EMPTY, EMPTY};
   HashEntry* const end = e + main_table.entry_count;
   for (HashEntry* bucket = e; bucket != end; bucket += 2) std::memcpy(bucket, empty_bucket, sizeof empty_bucket);
 }

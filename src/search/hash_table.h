@@ -73,7 +73,7 @@ void allocate_piece_tables(uint32_t piece_bytes);
 void clear_main_table();
 
 // The fields other than the check word, folded into one word.
-inline uint32_t entry_lock(const HashEntry& e) {
+constexpr uint32_t entry_lock(const HashEntry& e) {
   return (static_cast<uint32_t>(static_cast<uint16_t>(e.score)) |
           static_cast<uint32_t>(static_cast<uint16_t>(e.depth)) << 16) ^
          (static_cast<uint32_t>(e.from) | static_cast<uint32_t>(e.to) << 8 |
