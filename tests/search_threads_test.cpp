@@ -106,12 +106,13 @@ TEST_F(Threads, SeveralThreadsPlayLegalMovesAndCountEveryThread) {
 }
 
 // One thread is the designed search: the same counts twice from the same
-// table state, with any number of threads used in between.
+// state of the tables and check marks, with any number of threads used in
+// between.
 TEST_F(Threads, OneThreadStaysDeterministic) {
   auto counts = [] {
-    clear_main_table();
     allocate_tables(1 << 20, 1 << 18, 1 << 18);
     EXPECT_EQ(set_fen(BENCH_POSITIONS[5]), 0);
+    std::memset(position.check_marks, 0, sizeof position.check_marks);
     search_root(5 * ONE_PLY);
     return searched_nodes();
   };

@@ -355,5 +355,17 @@ void search_root(int max_depth) {
       best_line = best_move;
     }
   }
+  // A helper that completed a deeper iteration and found a better score has
+  // seen further than the main thread: its move is played and shown.
+  const int completed = iteration_depth / ONE_PLY - (stop_requested() ? 1 : 0);
+  Move deeper{};
+  float deeper_score = 0.0f;
+  int deeper_plies = 0;
+  if (!is_null(best_move) && deeper_helper_result(completed, iteration_score, deeper, deeper_score, deeper_plies)) {
+    best_move = deeper;
+    best_line = deeper;
+    iteration_score = deeper_score;
+    iteration_depth = deeper_plies * ONE_PLY;
+  }
   report_line();
 }

@@ -36,6 +36,11 @@ struct Helper {
   // The generation when the thread was made: a search started before the
   // thread first takes the lock is still its work.
   uint64_t first_generation = 0;
+  // Its deepest completed iteration of this search (plies, 0: none), with
+  // its best move and score; written and read under pool_mutex.
+  int completed_plies = 0;
+  Move completed_move{};
+  float completed_score = 0.0f;
 };
 
 // A helper's counts as the main thread reads them, each on its own cache line.
@@ -92,8 +97,17 @@ bool skips_depth(int index, int plies) {
   return ((plies + SKIP_PHASE[k]) / SKIP_SIZE[k]) % 2 != 0;
 }
 
+void publish_iteration(Helper& h, int plies, const Move& move, float score) {
+  pthread_mutex_lock(&pool_mutex);
+  h.completed_plies = plies;
+  h.completed_move = move;
+  h.completed_score = score;
+  pthread_mutex_unlock(&pool_mutex);
+}
+
 void helper_search(Helper& h) {
   nodes_made = qnodes_made = moves_generated = captures_generated = 0;
+  publish_iteration(h, 0, Move{}, 0.0f);
   copy_position(h.pos, root_snapshot);
   std::memcpy(h.list, root_list, sizeof(Move) * static_cast<size_t>(root_count));
   h.count = root_count;
@@ -131,6 +145,7 @@ void helper_search(Helper& h) {
       }
       ++i;
     }
+    if (count > 0) publish_iteration(h, depth / ONE_PLY, list[0], best);
     publish_helper_nodes();
   }
 }
@@ -230,6 +245,27 @@ void stop_helpers() {
   while (running > 0) pthread_cond_wait(&pool_idle, &pool_mutex);
   pthread_mutex_unlock(&pool_mutex);
   helpers_started = false;
+}
+
+bool deeper_helper_result(int plies, float score, Move& move, float& helper_score, int& helper_plies) {
+  if (!helpers_started) return false;
+  bool found = false;
+  pthread_mutex_lock(&pool_mutex);
+  for (int i = 0; i < helper_count; ++i) {
+    const Helper& h = *helpers[i];
+    if (h.completed_plies > plies && h.completed_score > score) {
+      plies = h.completed_plies;
+      score = h.completed_score;
+      move = h.completed_move;
+      found = true;
+    }
+  }
+  pthread_mutex_unlock(&pool_mutex);
+  if (found) {
+    helper_score = score;
+    helper_plies = plies;
+  }
+  return found;
 }
 
 void clear_helper_counts() {

@@ -44,6 +44,10 @@ void apply_search_threads();
 void start_helpers(const Position& pos, const Move* list, int count, int max_depth);
 // Stops the helpers of the running search and waits until they are idle.
 void stop_helpers();
+// The result of a helper of the running search whose deepest completed
+// iteration goes beyond plies and scores above score (the deepest such, then
+// the best): its move, score and depth.  False when there is none.
+bool deeper_helper_result(int plies, float score, Move& move, float& helper_score, int& helper_plies);
 // Zeroes the helpers' published counts; at the start of every search.
 void clear_helper_counts();
 // The helpers' counts in the current (or last) search: moves made in
