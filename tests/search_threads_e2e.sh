@@ -65,6 +65,11 @@ uci_case "ponderhit" 1 "position startpos moves e2e4 e7e5" "go ponder wtime 2000
     ponderhit "?^bestmove "
 uci_case "ponder miss" 2 "position startpos moves e2e4 e7e5" "go ponder wtime 2000 btime 2000" @0.3 \
     stop "?^bestmove " "position startpos moves e2e4 c7c5" "go wtime 2000 btime 2000" "?2:^bestmove "
+# A new game and a new position sent while the threads search (a GUI should
+# stop first; the engine stops the search itself and answers its go).
+uci_case "position commands while searching" 3 "position startpos" "go infinite" @0.3 ucinewgame \
+    "position startpos moves d2d4" "go movetime 300" "?2:^bestmove " @0.2 \
+    "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1" "go depth 3" "?3:^bestmove "
 uci_case "movetime" 1 "position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1" "go movetime 300" "?^bestmove "
 grep -q '^bestmove e1\|^bestmove e2' out.txt || fail "UCI movetime: $(grep '^bestmove' out.txt)"
 start=$(date +%s%N)
