@@ -84,8 +84,8 @@ TEST_F(Threads, CountIsClampedToWhatTheEngineRuns) {
 }
 
 // Fixed-depth searches with four threads, one after another as in a game:
-// each plays a legal move, the helpers' nodes are in the total, and a
-// search that ends by itself leaves stop_search as it was.
+// each plays a legal move of its own position, the helpers' nodes are in
+// the total, and a search that ends by itself leaves stop_search as it was.
 TEST_F(Threads, SeveralThreadsPlayLegalMovesAndCountEveryThread) {
   set_search_threads(4);
   for (int i : {1, 13, 16, 27}) {
@@ -97,6 +97,16 @@ TEST_F(Threads, SeveralThreadsPlayLegalMovesAndCountEveryThread) {
     EXPECT_EQ(searched_nodes(), nodes_made + qnodes_made + helper_nodes());
     EXPECT_GT(generated_nodes(), moves_generated + captures_generated);
     EXPECT_TRUE(legal_in(BENCH_POSITIONS[i], best_move)) << i;
+  }
+  // A search that ends before the helpers have woken (one legal move) plays
+  // its own move, never what a helper found in the search before.
+  const char* single_reply = "R6k/5K2/8/8/8/8/8/8 b - -";
+  for (int round = 0; round < 20; ++round) {
+    ASSERT_EQ(set_fen(BENCH_POSITIONS[1]), 0);
+    search_root(5 * ONE_PLY);
+    ASSERT_EQ(set_fen(single_reply), 0);
+    search_root(GAME_DEPTH_LIMIT);
+    ASSERT_TRUE(legal_in(single_reply, best_move)) << "round " << round;
   }
   // Back to one thread: no helper is left counting.
   set_search_threads(1);

@@ -207,6 +207,15 @@ void search_lines_iterations(Position& pos, Move* list, int count, int lines, bo
   }
 }
 
+// The entry of list[0..count) with m's from, to and kind, if it is legal in
+// pos; null otherwise.
+const Move* root_list_entry(Position& pos, const Move* list, int count, const Move& m) {
+  for (int k = 0; k < count; ++k)
+    if (list[k].from == m.from && list[k].to == m.to && list[k].kind == m.kind)
+      return is_legal_move(pos, list[k]) ? &list[k] : nullptr;
+  return nullptr;
+}
+
 // The helpers of one search: started on the root once it is set up, stopped
 // however the search ends, before its result is taken.
 class HelperRun {
@@ -361,9 +370,14 @@ void search_root(int max_depth) {
   Move deeper{};
   float deeper_score = 0.0f;
   int deeper_plies = 0;
-  if (!is_null(best_move) && deeper_helper_result(completed, iteration_score, deeper, deeper_score, deeper_plies)) {
-    best_move = deeper;
-    best_line = deeper;
+  // Taken only as a legal move of this root's list.
+  const Move* const listed = is_null(best_move) || !deeper_helper_result(completed, iteration_score, deeper,
+                                                                          deeper_score, deeper_plies)
+                                 ? nullptr
+                                 : root_list_entry(pos, list, count, deeper);
+  if (listed != nullptr) {
+    best_move = *listed;
+    best_line = *listed;
     iteration_score = deeper_score;
     iteration_depth = deeper_plies * ONE_PLY;
   }

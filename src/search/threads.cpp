@@ -107,7 +107,6 @@ void publish_iteration(Helper& h, int plies, const Move& move, float score) {
 
 void helper_search(Helper& h) {
   nodes_made = qnodes_made = moves_generated = captures_generated = 0;
-  publish_iteration(h, 0, Move{}, 0.0f);
   copy_position(h.pos, root_snapshot);
   std::memcpy(h.list, root_list, sizeof(Move) * static_cast<size_t>(root_count));
   h.count = root_count;
@@ -231,6 +230,9 @@ void start_helpers(const Position& pos, const Move* list, int count, int max_dep
   root_max_depth = max_depth;
   helpers_stop = false;
   pthread_mutex_lock(&pool_mutex);
+  // A helper may not wake before the main thread asks for its result: what
+  // it completed in the last search must not be taken for this one's.
+  for (int i = 0; i < helper_count; ++i) helpers[i]->completed_plies = 0;
   running = helper_count;
   ++generation;
   pthread_cond_broadcast(&pool_wakeup);
