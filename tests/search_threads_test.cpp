@@ -63,6 +63,19 @@ TEST_F(Threads, TornEntriesFailTheirCheck) {
   EXPECT_NE(check, a.check);
   EXPECT_NE(check, b.check);
 
+  // Two stores of one position that differ in the same bit of two fields:
+  // a plain XOR of the fields would let the mix pass.
+  HashEntry c = a, d = a;
+  c.score = 0x10;
+  c.from = 0x01;
+  d.score = 0x11;
+  d.from = 0x00;
+  save_entry(slot, c);
+  HashEntry mixed = slot;  // c's check word, d's score and from
+  mixed.score = d.score;
+  mixed.from = d.from;
+  EXPECT_NE(load_entry(mixed).check, c.check);
+
   PawnEntry p{0x33333333, 40, -12, 7, 0}, q{0x44444444, -8, 60, -60, 0};
   PawnEntry pawn_slot_copy;
   save_pawn_entry(pawn_slot_copy, p);

@@ -27,10 +27,12 @@ struct alignas(8) AttackEntry {
 };
 static_assert(sizeof(AttackEntry) == 8);
 
+// As the main table's entry_lock: field mixes of two stores fold differently.
 inline uint32_t pawn_entry_lock(const PawnEntry& e) {
-  return (static_cast<uint32_t>(static_cast<uint16_t>(e.structure)) |
-          static_cast<uint32_t>(static_cast<uint16_t>(e.white_shelter)) << 16) ^
-         static_cast<uint32_t>(static_cast<uint16_t>(e.black_shelter));
+  const uint32_t first = static_cast<uint32_t>(static_cast<uint16_t>(e.structure)) |
+                         static_cast<uint32_t>(static_cast<uint16_t>(e.white_shelter)) << 16;
+  const uint32_t second = static_cast<uint32_t>(static_cast<uint16_t>(e.black_shelter));
+  return first * 0x9e3779b1u ^ second * 0x85ebca77u;
 }
 inline PawnEntry load_pawn_entry(const PawnEntry& slot) {
   PawnEntry e{};

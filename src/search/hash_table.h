@@ -72,12 +72,15 @@ void allocate_tables(uint32_t main_bytes, uint32_t pawn_bytes, uint32_t piece_by
 void allocate_piece_tables(uint32_t piece_bytes);
 void clear_main_table();
 
-// The fields other than the check word, folded into one word.
+// The fields other than the check word, folded into one word.  Each half is
+// multiplied by its own odd constant, so an entry whose fields come from two
+// different stores (in any mix, field by field) folds to another word.
 constexpr uint32_t entry_lock(const HashEntry& e) {
-  return (static_cast<uint32_t>(static_cast<uint16_t>(e.score)) |
-          static_cast<uint32_t>(static_cast<uint16_t>(e.depth)) << 16) ^
-         (static_cast<uint32_t>(e.from) | static_cast<uint32_t>(e.to) << 8 |
-          static_cast<uint32_t>(e.flags) << 16);
+  const uint32_t value_word = static_cast<uint32_t>(static_cast<uint16_t>(e.score)) |
+                              static_cast<uint32_t>(static_cast<uint16_t>(e.depth)) << 16;
+  const uint32_t move_word =
+      static_cast<uint32_t>(e.from) | static_cast<uint32_t>(e.to) << 8 | static_cast<uint32_t>(e.flags) << 16;
+  return value_word * 0x9e3779b1u ^ move_word * 0x85ebca77u;
 }
 template <typename T>
 inline T load_field(const T& field) {

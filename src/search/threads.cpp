@@ -146,6 +146,10 @@ void helper_search(Helper& h) {
     }
     if (count > 0) publish_iteration(h, depth / ONE_PLY, list[0], best);
     publish_helper_nodes();
+    // A mate ends the deepening, as it ends the main thread's: further
+    // iterations would only feed the table mate values one move shorter
+    // each time (a mate score shrinks by one per move it is backed up).
+    if (std::fabs(std::trunc(best)) > MATE_THRESHOLD) break;
   }
 }
 
