@@ -148,6 +148,24 @@ TEST_F(Threads, OneThreadStaysDeterministic) {
   EXPECT_EQ(counts(), before);
 }
 
+// A won endgame whose mate the threads find within a second: the mate is
+// reported as a mate, never decayed through the table into a plain 128.
+TEST_F(Threads, MatesStayMates) {
+  set_search_threads(4);
+  const char* krk = "8/8/8/4k3/8/8/8/R3K3 w - -";
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(set_fen(krk), 0);
+    stop_search.store(false);
+    time_grace.store(0);
+    time_max.store(3000000);
+    search_root(GAME_DEPTH_LIMIT);
+    EXPECT_NE(iteration_score, ROOT_BOUND) << "round " << round;
+    EXPECT_TRUE(legal_in(krk, best_move));
+  }
+  clear_time_limits();
+  time_grace.store(TIME_GRACE);
+}
+
 // A clock stop and a stop from outside end the helpers with the main thread.
 TEST_F(Threads, StopsReachEveryThread) {
   set_search_threads(4);
