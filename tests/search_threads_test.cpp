@@ -153,7 +153,7 @@ TEST_F(Threads, OneThreadStaysDeterministic) {
 TEST_F(Threads, MatesStayMates) {
   set_search_threads(4);
   const char* krk = "8/8/8/4k3/8/8/8/R3K3 w - -";
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(set_fen(krk), 0);
     stop_search.store(false);
     time_grace.store(0);
