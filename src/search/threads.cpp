@@ -31,8 +31,6 @@ struct Helper {
   pthread_t thread{};
   Position pos;
   Move list[MAX_MOVES];
-  int count = 0;
-  int max_depth = 0;
   // The generation when the thread was made: a search started before the
   // thread first takes the lock is still its work.
   uint64_t first_generation = 0;
@@ -106,15 +104,13 @@ void publish_iteration(Helper& h, int plies, const Move& move, float score) {
 }
 
 void helper_search(Helper& h) {
-  nodes_made = qnodes_made = moves_generated = captures_generated = 0;
+  reset_counters();
   copy_position(h.pos, root_snapshot);
   std::memcpy(h.list, root_list, sizeof(Move) * static_cast<size_t>(root_count));
-  h.count = root_count;
-  h.max_depth = root_max_depth;
   Position& pos = h.pos;
   Move* const list = h.list;
-  int count = h.count;
-  for (int depth = FIRST_ITERATION_DEPTH; depth <= h.max_depth; depth += ONE_PLY) {
+  int count = root_count;
+  for (int depth = FIRST_ITERATION_DEPTH; depth <= root_max_depth; depth += ONE_PLY) {
     if (skips_depth(h.index, depth / ONE_PLY)) continue;
     pos.undo_limit = pos.undo_top + SEARCH_PLY_LIMIT;
     float best = -MATE_SCORE;
