@@ -39,7 +39,7 @@ int main() {
   init_keys();
   allocate_tables(33554432, 8388608, 8388608);
   for (int i = 0; i < BENCH_COUNT; ++i) {
-    if (set_fen(BENCH_POSITIONS[i]) != 0) std::printf("position %d rejected\n", i);
+    if (!set_fen(BENCH_POSITIONS[i])) std::printf("position %d rejected\n", i);
     positions[i] = position;
   }
 

@@ -15,7 +15,7 @@
 #include "board/position.h"
 #include "board/movegen.h"
 #include "driver/perft.h"
-#include "search/attack.h"
+#include "board/attack.h"
 
 namespace {
 

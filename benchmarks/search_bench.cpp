@@ -11,17 +11,10 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "driver/bench.h"
-#include "driver/engine_state.h"
+#include "driver/output.h"
 #include "eval/eval_tables.h"
-#include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/search.h"
-#include "search/threads.h"
-
-namespace {
-
-
-}  // namespace
 
 int main(int argc, char** argv) {
   int arg = 1;
@@ -32,7 +25,6 @@ int main(int argc, char** argv) {
     threads = std::atoi(argv[arg + 1]);
     arg += 2;
   }
-  set_search_threads(threads);
   if (arg < argc && std::strcmp(argv[arg], "depth") == 0 && arg + 1 < argc) {
     fixed_depth = std::atoi(argv[arg + 1]);
     arg += 2;
@@ -45,11 +37,12 @@ int main(int argc, char** argv) {
   init_keys();
   build_eval_tables();
   allocate_tables(33554432u, 8388608u, 8388608u);
-  book_disabled = true;
-  post_enabled.store(false);
-  time_grace.store(0);
-  time_target.store(0);
-  time_max.store(fixed_depth ? 0 : static_cast<uint64_t>(seconds * 1e6));
+  // No book, no grace: the clock alone, or the depth; post and the log are off.
+  SearchLimits limits;
+  limits.depth = fixed_depth ? fixed_depth * ONE_PLY : GAME_DEPTH_LIMIT;
+  limits.threads = threads;
+  limits.grace = 0;
+  limits.hard = fixed_depth ? 0 : static_cast<uint64_t>(seconds * 1e6);
 
   double log_nps = 0, log_depth = 0;
   uint64_t total_nodes = 0;
@@ -58,15 +51,15 @@ int main(int argc, char** argv) {
   for (int i = first; i <= last && i < BENCH_COUNT; ++i) {
     set_fen(BENCH_POSITIONS[i]);
     stop_search.store(false);
-    search_root(fixed_depth ? fixed_depth * ONE_PLY : GAME_DEPTH_LIMIT);
-    const double t = static_cast<double>(now_us() - search_start) / 1e6;
-    const uint64_t nodes = searched_nodes();
+    const SearchResult r = search_root(position, limits, protocol_report());
+    const double t = static_cast<double>(now_us() - r.start) / 1e6;
+    const uint64_t nodes = r.nodes;
     // The running iteration when the clock stopped it; one less completed.
-    const int started = iteration_depth / ONE_PLY;
-    const int completed = stop_search.load() ? started - 1 : started;
+    const int started = r.depth / ONE_PLY;
+    const int completed = r.stopped ? started - 1 : started;
     const double nps = static_cast<double>(nodes) / t;
     std::printf("position %2d: nodes %11llu  time %6.2f s  nps %9.0f  depth %2d (completed %2d)  score %8.2f\n", i,
-                static_cast<unsigned long long>(nodes), t, nps, started, completed, iteration_score);
+                static_cast<unsigned long long>(nodes), t, nps, started, completed, r.score);
     std::fflush(stdout);
     log_nps += std::log(nps);
     log_depth += std::log(static_cast<double>(started));

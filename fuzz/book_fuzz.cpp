@@ -7,8 +7,10 @@
 #include "board/movegen.h"
 #include "book/book.h"
 #include "common.h"
-#include "driver/engine_state.h"
-#include "search/attack.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
+#include "board/attack.h"
 #include "search/search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -19,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::require(book_count == size / sizeof(BookRecord), "record count");
 
   set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  book_disabled = false;
+  settings.book_disabled = false;
   for (int ply = 0; ply < 12; ++ply) {
     Move generated[MAX_MOVES], found[MAX_MOVES];
     const Move* generated_end = generate_moves(position, generated);
@@ -44,8 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!any) break;
     stop_search = false;
-    time_target = 0;
-    time_max = 0;
+    game_limits.planned = 0;
+    game_limits.hard = 0;
     search_root(2 * ONE_PLY);
     bool chosen = false;
     for (const Move* m = found; m < found_end; ++m)

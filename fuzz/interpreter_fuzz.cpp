@@ -18,7 +18,9 @@
 #include "book/book.h"
 #include "common.h"
 #include "driver/clock.h"
-#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
 #include "driver/interpreter.h"
 #include "driver/output.h"
 #include "driver/search_thread.h"
@@ -64,19 +66,19 @@ void start_engine() {
 // Every input starts from the state after start-up.
 void reset_engine() {
   release_position();
-  pondering = false;
+  game_state.pondering = false;
   search_done = false;
-  engine_mode = MODE_NORMAL;
-  engine_on_move = false;
-  normal_announced = false;
-  depth_limit = GAME_DEPTH_LIMIT;
-  post_enabled = false;
-  ponder_enabled = true;
-  book_disabled = false;
-  debug_level = 0;
+  game_state.engine_mode = MODE_NORMAL;
+  game_state.engine_on_move = false;
+  game_state.normal_announced = false;
+  settings.depth_limit = GAME_DEPTH_LIMIT;
+  settings.post_enabled = false;
+  settings.ponder_enabled = true;
+  settings.book_disabled = false;
+  settings.debug_level = 0;
   close_log_file();
-  logging_enabled = false;
-  fixed_move_time = 0;
+  settings.logging_enabled = false;
+  game_clock.fixed_move_time = 0;
   if (main_table.byte_size != 1 << 20) allocate_table(main_table, 1 << 20);
   if (pawn_table.byte_size != 1 << 18) allocate_table(pawn_table, 1 << 18);
   if (piece_tables[0].byte_size != 1 << 18) allocate_piece_tables(1 << 18);

@@ -7,8 +7,8 @@
 
 #include "board/movegen.h"
 #include "common.h"
-#include "driver/notation.h"
-#include "search/attack.h"
+#include "notation/notation.h"
+#include "board/attack.h"
 
 namespace {
 
@@ -16,10 +16,6 @@ bool in_list(const Move& m, const Move* first, const Move* end) {
   for (const Move* p = first; p < end; ++p)
     if (std::memcmp(p, &m, sizeof m) == 0) return true;
   return false;
-}
-
-bool same_move(const Move& a, const Move& b) {
-  return a.from == b.from && a.to == b.to && a.kind == b.kind;
 }
 
 // Each text once: parse_move against the pseudo-legal list, parse_san

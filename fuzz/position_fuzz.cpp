@@ -7,7 +7,7 @@
 #include "board/movegen.h"
 #include "common.h"
 #include "eval/evaluate.h"
-#include "search/attack.h"
+#include "board/attack.h"
 
 namespace {
 

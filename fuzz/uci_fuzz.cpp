@@ -29,7 +29,9 @@
 #include "book/book.h"
 #include "common.h"
 #include "driver/clock.h"
-#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
 #include "driver/search_thread.h"
 #include "driver/uci.h"
 #include "search/search.h"
@@ -203,10 +205,10 @@ void check_idle_position(const char* where) {
 
 // The input loop between two lines.
 void serve_search() {
-  if (move_deadline > 0 && engine_on_move && !pondering && !search_is_idle() &&
-      move_deadline - now_us() <= 0) {
+  if (game_clock.move_deadline > 0 && game_state.engine_on_move && !game_state.pondering && !search_is_idle() &&
+      game_clock.move_deadline - now_us() <= 0) {
     stop_search = true;
-    move_deadline = 0;
+    game_clock.move_deadline = 0;
   }
   if (search_done) uci_search_finished();
 }

@@ -7,8 +7,8 @@
 
 #include "board/consistency.h"
 #include "board_helpers.h"
-#include "driver/notation.h"
-#include "search/attack.h"
+#include "notation/notation.h"
+#include "board/attack.h"
 
 namespace board_test {
 namespace {

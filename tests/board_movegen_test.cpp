@@ -6,7 +6,7 @@
 
 #include "board/consistency.h"
 #include "board_helpers.h"
-#include "search/attack.h"
+#include "board/attack.h"
 
 namespace board_test {
 namespace {

@@ -9,7 +9,7 @@
 #include "board/consistency.h"
 #include "board_helpers.h"
 #include "driver/perft.h"
-#include "search/attack.h"
+#include "board/attack.h"
 
 namespace board_test {
 namespace {

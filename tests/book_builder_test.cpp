@@ -21,7 +21,7 @@
 #include "book/makebook.h"
 #include "book/minimax.h"
 #include "book_support.h"
-#include "search/attack.h"
+#include "board/attack.h"
 
 namespace {
 

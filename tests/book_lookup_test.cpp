@@ -13,8 +13,8 @@
 
 #include "board/movegen.h"
 #include "book/book.h"
-#include "driver/notation.h"
-#include "search/attack.h"
+#include "notation/notation.h"
+#include "board/attack.h"
 #include "search/counters.h"
 #include "search_fixture.h"
 
@@ -73,12 +73,12 @@ std::string coordinate(const Move& m) { return move_to_coordinates(m); }
 // Moves chosen by the root over many searches of the current position.
 std::set<std::string> chosen_moves(int searches) {
   std::set<std::string> seen;
-  book_disabled = false;
+  settings.book_disabled = false;
   for (int k = 0; k < searches; ++k) {
     search_root(4 * ONE_PLY);
     seen.insert(coordinate(best_move));
   }
-  book_disabled = true;
+  settings.book_disabled = true;
   return seen;
 }
 
@@ -180,9 +180,9 @@ TEST_F(Book, RecordsWithoutAFiniteValueAreIgnored) {
   // With nothing but a NaN record the position is searched instead.
   write_book(path("nan_only.bin"), {{key_after("e2e4"), nan}});
   load_book_file(path("nan_only.bin").c_str());
-  book_disabled = false;
+  settings.book_disabled = false;
   search_root(3 * ONE_PLY);
-  book_disabled = true;
+  settings.book_disabled = true;
   EXPECT_GT(nodes_made, 0u);
   EXPECT_FALSE(is_null(best_move));
 }
@@ -220,9 +220,9 @@ TEST_F(Book, ThePlayedMoveCarriesItsTrueCheckFlag) {
     ASSERT_EQ(set_fen(c.fen), 0);
     write_book(path("check.bin"), {{key_after(c.move), 0.5f}});
     load_book_file(path("check.bin").c_str());
-    book_disabled = false;
+    settings.book_disabled = false;
     search_root(4 * ONE_PLY);
-    book_disabled = true;
+    settings.book_disabled = true;
     EXPECT_EQ(coordinate(best_move), c.move);
     EXPECT_EQ(best_move.gives_check, c.gives_check) << c.move;
   }

@@ -10,7 +10,7 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "driver/epd.h"
-#include "driver/notation.h"
+#include "notation/notation.h"
 
 namespace {
 

@@ -9,7 +9,9 @@
 
 #include "board/position.h"
 #include "driver/clock.h"
-#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
 #include "search/search.h"
 
 namespace {
@@ -25,17 +27,17 @@ void run(void (*command)(char**), std::vector<std::string> words) {
 class ClockTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_mode = MODE_NORMAL;
+    game_state.engine_mode = MODE_NORMAL;
     position.side = 1;
-    move_counter = 0;
-    fixed_move_time = 0;
-    gui_time_known = false;
-    clock_stamp = static_cast<double>(now_us());
+    game_state.move_counter = 0;
+    game_clock.fixed_move_time = 0;
+    game_clock.gui_time_known = false;
+    game_clock.clock_stamp = static_cast<double>(now_us());
     testing::internal::CaptureStdout();
     run(level_command, {"40", "5", "0"});
     testing::internal::GetCapturedStdout();
   }
-  uint64_t hard_stop() const { return time_max.load() + static_cast<uint64_t>(time_grace.load()); }
+  uint64_t hard_stop() const { return game_limits.hard.load() + static_cast<uint64_t>(game_limits.grace.load()); }
 };
 
 TEST_F(ClockTest, LevelSetsBothSidesControls) {
@@ -50,10 +52,10 @@ TEST_F(ClockTest, LevelSetsBothSidesControls) {
   for (const Case& c : cases) {
     run(level_command, {c.moves, c.base, "0"});
     for (int slot : {0, 2}) {
-      EXPECT_EQ(control_time[slot], c.time) << c.moves << " " << c.base;
-      EXPECT_EQ(control_moves[slot], c.period) << c.moves << " " << c.base;
-      EXPECT_EQ(time_left[slot], c.time);
-      EXPECT_EQ(moves_left[slot], c.period);
+      EXPECT_EQ(game_clock.control_time[slot], c.time) << c.moves << " " << c.base;
+      EXPECT_EQ(game_clock.control_moves[slot], c.period) << c.moves << " " << c.base;
+      EXPECT_EQ(game_clock.time_left[slot], c.time);
+      EXPECT_EQ(game_clock.moves_left[slot], c.period);
     }
   }
 }
@@ -62,42 +64,42 @@ TEST_F(ClockTest, LevelUsageClearsOnlyTheLevelValues) {
   testing::internal::CaptureStdout();
   run(level_command, {"40"});
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nusage: level <moves> <time> <increment>\n\n");
-  EXPECT_EQ(level_moves, 0);
-  EXPECT_EQ(level_minutes, 0);
-  EXPECT_EQ(level_seconds, -1);
-  EXPECT_EQ(control_time[2], 300000000);
+  EXPECT_EQ(game_clock.level_moves, 0);
+  EXPECT_EQ(game_clock.level_minutes, 0);
+  EXPECT_EQ(game_clock.level_seconds, -1);
+  EXPECT_EQ(game_clock.control_time[2], 300000000);
 }
 
 TEST_F(ClockTest, BudgetFollowsTheFormula) {
   update_clocks();  // White's clock starts with 300 s for 40 moves
-  EXPECT_EQ(clock_side, 1);
-  EXPECT_EQ(time_target.load(), 300000000u / 82);
-  EXPECT_EQ(time_max.load(), 600000000u / 41);
-  EXPECT_EQ(time_grace.load(), TIME_GRACE);
+  EXPECT_EQ(game_clock.clock_side, 1);
+  EXPECT_EQ(game_limits.planned.load(), 300000000u / 82);
+  EXPECT_EQ(game_limits.hard.load(), 600000000u / 41);
+  EXPECT_EQ(game_limits.grace.load(), TIME_GRACE);
 }
 
 TEST_F(ClockTest, PeriodEndAddsTheControlTime) {
   update_clocks();
-  moves_left[2] = 1;
-  int64_t before = time_left[2];
+  game_clock.moves_left[2] = 1;
+  int64_t before = game_clock.time_left[2];
   position.side = -1;
   update_clocks();  // White's move ends its period
-  EXPECT_EQ(moves_left[2], 40);
-  EXPECT_GT(time_left[2], before + 300000000 - 1000000);
-  EXPECT_LE(time_left[2], before + 300000000);
+  EXPECT_EQ(game_clock.moves_left[2], 40);
+  EXPECT_GT(game_clock.time_left[2], before + 300000000 - 1000000);
+  EXPECT_LE(game_clock.time_left[2], before + 300000000);
 }
 
 TEST_F(ClockTest, ForceModeChargesNoPlayer) {
-  engine_mode = MODE_FORCE;
+  game_state.engine_mode = MODE_FORCE;
   update_clocks();
-  EXPECT_EQ(clock_side, 0);
-  int64_t white = time_left[2], black = time_left[0];
+  EXPECT_EQ(game_clock.clock_side, 0);
+  int64_t white = game_clock.time_left[2], black = game_clock.time_left[0];
   for (int i = 0; i < 5; ++i) {
     position.side = -position.side;
     update_clocks();
   }
-  EXPECT_EQ(time_left[2], white);
-  EXPECT_EQ(time_left[0], black);
+  EXPECT_EQ(game_clock.time_left[2], white);
+  EXPECT_EQ(game_clock.time_left[0], black);
 }
 
 TEST_F(ClockTest, EmptyClockStillGivesAPositiveBudget) {
@@ -106,52 +108,52 @@ TEST_F(ClockTest, EmptyClockStillGivesAPositiveBudget) {
     int32_t moves;
   } cases[] = {{0, 10}, {-5000000, 10}, {300000000, -1}, {300000000, -40}, {-1, -1}};
   for (const Case& c : cases) {
-    clock_side = 0;
-    time_left[2] = c.left;
-    moves_left[2] = c.moves;
+    game_clock.clock_side = 0;
+    game_clock.time_left[2] = c.left;
+    game_clock.moves_left[2] = c.moves;
     update_clocks();
-    EXPECT_GT(time_target.load(), 0u) << c.left << " " << c.moves;
-    EXPECT_GT(time_max.load(), 0u);
-    EXPECT_LE(time_max.load(), 600000000u);
+    EXPECT_GT(game_limits.planned.load(), 0u) << c.left << " " << c.moves;
+    EXPECT_GT(game_limits.hard.load(), 0u);
+    EXPECT_LE(game_limits.hard.load(), 600000000u);
   }
 }
 
 TEST_F(ClockTest, TimeCommandRules) {
   // Low time: the level's minute count becomes seconds.
   run(time_command, {"7999"});
-  EXPECT_EQ(move_counter, 1);
-  EXPECT_EQ(control_time[0], 5000000);
-  EXPECT_EQ(control_time[2], 5000000);
-  EXPECT_EQ(time_left[2], 5000000);
+  EXPECT_EQ(game_state.move_counter, 1);
+  EXPECT_EQ(game_clock.control_time[0], 5000000);
+  EXPECT_EQ(game_clock.control_time[2], 5000000);
+  EXPECT_EQ(game_clock.time_left[2], 5000000);
   // Later periods: 0.6 of the level base, with the level's moves.
-  move_counter = 100;
+  game_state.move_counter = 100;
   run(time_command, {"100000"});
-  EXPECT_EQ(control_time[2], 180000000);
-  EXPECT_EQ(control_moves[2], 40);
+  EXPECT_EQ(game_clock.control_time[2], 180000000);
+  EXPECT_EQ(game_clock.control_moves[2], 40);
   // A base with seconds counts them too.
   run(level_command, {"40", "0:30", "0"});
-  move_counter = 100;
+  game_state.move_counter = 100;
   run(time_command, {"100000"});
-  EXPECT_EQ(control_time[2], 36000000 + 18000000);
+  EXPECT_EQ(game_clock.control_time[2], 36000000 + 18000000);
 }
 
 TEST_F(ClockTest, StIsSecondsPerMoveAndTimeLeavesIt) {
   run(st_command, {"2"});
   run(time_command, {"200"});
-  EXPECT_EQ(control_time[2], 300000000);  // time's rules do not fire under st
+  EXPECT_EQ(game_clock.control_time[2], 300000000);  // time's rules do not fire under st
   update_clocks();
-  EXPECT_GT(time_max.load(), 1000000u);
+  EXPECT_GT(game_limits.hard.load(), 1000000u);
   // (the microseconds between the two clock readings of update_clocks aside)
   EXPECT_LE(hard_stop(), 2000000u - static_cast<uint64_t>(gui_margin(2000000)) + 1000u);
-  EXPECT_EQ(time_target.load(), time_max.load());
+  EXPECT_EQ(game_limits.planned.load(), game_limits.hard.load());
   // st 0 counts as one second.
   run(st_command, {"0"});
-  EXPECT_EQ(fixed_move_time, 1000000);
+  EXPECT_EQ(game_clock.fixed_move_time, 1000000);
   // level returns to the level's clocks.
   run(level_command, {"40", "5", "0"});
-  gui_time_known = false;
+  game_clock.gui_time_known = false;
   update_clocks();
-  EXPECT_EQ(time_max.load(), 600000000u / 41);
+  EXPECT_EQ(game_limits.hard.load(), 600000000u / 41);
 }
 
 // The budget of one move from the GUI's clock alone, at the edges.
@@ -220,21 +222,21 @@ TEST_F(ClockTest, XBoardPeriodFollowsTheGuiClock) {
   int64_t clock = 60000000;
   for (int move = 1; move <= 80; ++move) {
     run(time_command, {std::to_string(clock / 10000)});
-    clock_side = 0;
+    game_clock.clock_side = 0;
     update_clocks();
     const int to_go = 40 - (move - 1) % 40;
     // The GUI shows centiseconds.
     const MoveBudget gui = gui_move_budget(clock / 10000 * 10000, to_go, 0);
-    EXPECT_EQ(time_grace.load(), 0) << move;
+    EXPECT_EQ(game_limits.grace.load(), 0) << move;
     const int64_t hard = gui.hard - stop_lead(gui.hard);
-    EXPECT_NEAR(static_cast<double>(time_target.load()), static_cast<double>(std::min(gui.target, hard)), 2000.0)
+    EXPECT_NEAR(static_cast<double>(game_limits.planned.load()), static_cast<double>(std::min(gui.target, hard)), 2000.0)
         << move;
     EXPECT_NEAR(static_cast<double>(hard_stop()), static_cast<double>(hard), 2000.0) << move;
-    EXPECT_GT(move_deadline, 0);
+    EXPECT_GT(game_clock.move_deadline, 0);
     // Spend the target, as a search does; a new period adds its minute.
-    clock -= static_cast<int64_t>(time_target.load());
+    clock -= static_cast<int64_t>(game_limits.planned.load());
     if (to_go == 1) {
-      EXPECT_GE(hard_stop(), static_cast<uint64_t>(clock + static_cast<int64_t>(time_target.load())) / 2);
+      EXPECT_GE(hard_stop(), static_cast<uint64_t>(clock + static_cast<int64_t>(game_limits.planned.load())) / 2);
       EXPECT_LT(clock, 60000000 / 4) << "a period ends with most of its time used";
       clock += 60000000;
     }
@@ -246,20 +248,20 @@ TEST_F(ClockTest, XBoardPeriodFollowsTheGuiClock) {
 TEST_F(ClockTest, PeriodsCountFromTheStartPositionsSide) {
   for (const int side : {1, -1}) {
     run(level_command, {"40", "1", "0"});
-    gui_black_began = true;
+    game_clock.gui_black_began = true;
     position.side = side;
     const int last = side == 1 ? 39 : 40;
     for (int move = 1; move <= last; ++move) {
       run(time_command, {"3000"});
-      clock_side = 0;
+      game_clock.clock_side = 0;
       update_clocks();
     }
     const MoveBudget gui = gui_move_budget(30000000, 1, 0);
     const int64_t hard = gui.hard - stop_lead(gui.hard);
-    EXPECT_NEAR(static_cast<double>(time_target.load()), static_cast<double>(std::min(gui.target, hard)), 2000.0)
+    EXPECT_NEAR(static_cast<double>(game_limits.planned.load()), static_cast<double>(std::min(gui.target, hard)), 2000.0)
         << side;
   }
-  gui_black_began = false;
+  game_clock.gui_black_began = false;
 }
 
 // Where the engine's own clock pictures the GUI's and its budget fits, the
@@ -279,24 +281,24 @@ TEST_F(ClockTest, DesignBudgetWhereItFits) {
   for (const Case& c : cases) {
     run(level_command, {c.moves, c.base, c.increment});
     run(time_command, {"30000"});
-    if (c.own_clock != 0) time_left[2] = c.own_clock;
-    clock_side = 0;
+    if (c.own_clock != 0) game_clock.time_left[2] = c.own_clock;
+    game_clock.clock_side = 0;
     update_clocks();
     const std::string name = std::string(c.moves) + " " + c.base + " " + c.increment;
     if (c.design) {
-      EXPECT_EQ(time_target.load(), 300000000u / 82) << name;
-      EXPECT_EQ(time_max.load(), 600000000u / 41) << name;
-      EXPECT_EQ(time_grace.load(), TIME_GRACE) << name;
+      EXPECT_EQ(game_limits.planned.load(), 300000000u / 82) << name;
+      EXPECT_EQ(game_limits.hard.load(), 600000000u / 41) << name;
+      EXPECT_EQ(game_limits.grace.load(), TIME_GRACE) << name;
     } else {
-      EXPECT_EQ(time_grace.load(), 0) << name;
+      EXPECT_EQ(game_limits.grace.load(), 0) << name;
       const int64_t increment = std::atoll(c.increment) * 1000000;
       const MoveBudget gui = gui_move_budget(300000000, std::atoi(c.moves) == 0 ? 0 : 40, increment);
-      EXPECT_NEAR(static_cast<double>(time_target.load()), static_cast<double>(gui.target), 2000.0) << name;
+      EXPECT_NEAR(static_cast<double>(game_limits.planned.load()), static_cast<double>(gui.target), 2000.0) << name;
     }
   }
-  engine_mode = MODE_FORCE;
+  game_state.engine_mode = MODE_FORCE;
   update_clocks();
-  EXPECT_EQ(move_deadline, 0);
+  EXPECT_EQ(game_clock.move_deadline, 0);
 }
 
 TEST_F(ClockTest, PonderTimeAndTheGuiClock) {
@@ -304,30 +306,30 @@ TEST_F(ClockTest, PonderTimeAndTheGuiClock) {
   // the GUI's clock runs from now, so the move still gets its whole share.
   run(level_command, {"0", "1", "0"});
   run(time_command, {"3000"});  // 30 s, sudden death
-  clock_side = 0;
+  game_clock.clock_side = 0;
   const int64_t began = now_us() - 1000000;
   update_clocks_from(began);
   const MoveBudget gui = gui_move_budget(30000000, 0, 0);
   EXPECT_NEAR(static_cast<double>(hard_stop()), 1000000.0 + static_cast<double>(gui.hard - stop_lead(gui.hard)),
               2000.0);
-  EXPECT_NEAR(static_cast<double>(time_target.load()), 1000000.0 + static_cast<double>(gui.target), 2000.0);
-  EXPECT_NEAR(static_cast<double>(move_deadline), static_cast<double>(began) + static_cast<double>(hard_stop()),
+  EXPECT_NEAR(static_cast<double>(game_limits.planned.load()), 1000000.0 + static_cast<double>(gui.target), 2000.0);
+  EXPECT_NEAR(static_cast<double>(game_clock.move_deadline), static_cast<double>(began) + static_cast<double>(hard_stop()),
               2000.0);
   // Where the design's budget stays, it counts from the ponder start.
   run(level_command, {"40", "5", "0"});
   run(time_command, {"30000"});
-  clock_side = 0;
+  game_clock.clock_side = 0;
   update_clocks_from(now_us() - 1000000);
-  EXPECT_EQ(time_max.load(), 600000000u / 41);
-  EXPECT_EQ(time_grace.load(), TIME_GRACE);
+  EXPECT_EQ(game_limits.hard.load(), 600000000u / 41);
+  EXPECT_EQ(game_limits.grace.load(), TIME_GRACE);
 }
 
 TEST_F(ClockTest, NoSideClockNeverRunsOutNorOverflows) {
-  engine_mode = MODE_FORCE;
+  game_state.engine_mode = MODE_FORCE;
   for (int i = 0; i < 20000; ++i) update_clocks();
-  EXPECT_GT(time_left[1], 1000000000000000);
-  EXPECT_LE(time_left[1], CLOCK_CEILING);
-  EXPECT_GT(time_target.load(), 1000000000000u);
+  EXPECT_GT(game_clock.time_left[1], 1000000000000000);
+  EXPECT_LE(game_clock.time_left[1], CLOCK_CEILING);
+  EXPECT_GT(game_limits.planned.load(), 1000000000000u);
 }
 
 TEST_F(ClockTest, ArgumentsOutOfRangeStaySafe) {
@@ -337,8 +339,8 @@ TEST_F(ClockTest, ArgumentsOutOfRangeStaySafe) {
   run(time_command, {"abc"});
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "\nusage: st <seconds per move>\n\n\nusage: time <centiseconds>\n\n");
-  EXPECT_GT(control_time[2], 0);
-  EXPECT_EQ(move_counter, 0);
+  EXPECT_GT(game_clock.control_time[2], 0);
+  EXPECT_EQ(game_state.move_counter, 0);
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 
 #include "board/keys.h"
 #include "board/position.h"
-#include "driver/engine_state.h"
-#include "driver/notation.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
+#include "notation/notation.h"
 #include "driver/output.h"
 #include "driver/uci.h"
 #include "eval/eval_tables.h"
@@ -109,12 +111,12 @@ TEST_F(OutputTest, ThinkingLine) {
   search_start = now_us();
   nodes_made = 1200;
   qnodes_made = 34;
-  post_enabled = true;
-  logging_enabled = false;
+  settings.post_enabled = true;
+  settings.logging_enabled = false;
   testing::internal::CaptureStdout();
   report_line();
   std::string line = testing::internal::GetCapturedStdout();
-  post_enabled = false;
+  settings.post_enabled = false;
   // depth, centipawns, centiseconds, nodes, line
   EXPECT_EQ(line.substr(0, 8), " 6  -150");
   EXPECT_NE(line.find("         1234 "), std::string::npos) << line;
@@ -130,7 +132,7 @@ TEST_F(OutputTest, DrawScoreHasNoMinusSign) {
   best_line = Move{};
   iteration_depth = 4 * 256;
   search_start = now_us();
-  post_enabled = true;
+  settings.post_enabled = true;
   for (const float score : {-0.0f, -0.001f}) {
     iteration_score = score;
     testing::internal::CaptureStdout();
@@ -143,7 +145,7 @@ TEST_F(OutputTest, DrawScoreHasNoMinusSign) {
     uci_mode = false;
     EXPECT_EQ(uci.substr(0, 26), "info depth 4 score cp 0 ti") << score;
   }
-  post_enabled = false;
+  settings.post_enabled = false;
 }
 
 TEST_F(OutputTest, LogNamesAreTakenExclusively) {
@@ -155,7 +157,7 @@ TEST_F(OutputTest, LogNamesAreTakenExclusively) {
   { std::ofstream("velto0000.log") << "old game\n"; }
   ASSERT_EQ(symlink("/nonexistent/elsewhere", "velto0001.log"), 0);
 
-  logging_enabled = true;
+  settings.logging_enabled = true;
   open_log_file();
   ASSERT_NE(log_file, nullptr);
   FILE* first = log_file;
@@ -187,7 +189,7 @@ TEST_F(OutputTest, LogNamesAreTakenExclusively) {
   open_log_file();
   EXPECT_EQ(log_file, nullptr);
   close_log_file();
-  logging_enabled = false;
+  settings.logging_enabled = false;
   ASSERT_EQ(chdir(here), 0);
 }
 

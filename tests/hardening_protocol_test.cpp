@@ -18,7 +18,9 @@
 #include "book/book.h"
 #include "book_support.h"
 #include "driver/clock.h"
-#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
 #include "driver/game.h"
 #include "driver/search_thread.h"
 #include "eval/eval_tables.h"
@@ -80,7 +82,7 @@ class EngineUnderCommands : public TempDirTest {
  protected:
   static void SetUpTestSuite() {
     start_small_engine();
-    clock_stamp = static_cast<double>(now_us());
+    game_clock.clock_stamp = static_cast<double>(now_us());
     create_search_thread();
   }
   void SetUp() override {
@@ -93,7 +95,7 @@ class EngineUnderCommands : public TempDirTest {
   void TearDown() override {
     stop_and_wait();
     settle();
-    engine_mode = MODE_NORMAL;
+    game_state.engine_mode = MODE_NORMAL;
     load_book_file("openings.bin-none");
     // gtest writes its failure messages to the captured stream too.
     const std::string out = testing::internal::GetCapturedStdout();
@@ -196,15 +198,15 @@ TEST_F(EngineUnderCommands, CaptureSearchEndsOnAStopAndOnTheClock) {
     set_fen(fen);
     position.undo_limit = position.undo_top + 64;  // as a search sets it
     stop_search = stop;
-    time_max = limit;
+    game_limits.hard = limit;
     search_start = now_us() - 10000000;  // a search begun ten seconds ago
-    time_grace = 0;
+    game_limits.grace = 0;
     const uint64_t before = qnodes_made;
     quiesce(position, -MATE_SCORE, MATE_SCORE);
     const uint64_t made = qnodes_made - before;
     stop_search = false;
-    time_max = 0;
-    time_grace = TIME_GRACE;
+    game_limits.hard = 0;
+    game_limits.grace = TIME_GRACE;
     EXPECT_EQ(position_fault(position), nullptr);
     return made;
   };

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "board/movegen.h"
-#include "driver/notation.h"
-#include "search/attack.h"
+#include "notation/notation.h"
+#include "board/attack.h"
 #include "search_fixture.h"
 
 namespace {

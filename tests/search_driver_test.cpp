@@ -12,7 +12,7 @@
 #include "board/movegen.h"
 #include "driver/uci.h"
 #include "eval/evaluate.h"
-#include "search/attack.h"
+#include "board/attack.h"
 #include "search/counters.h"
 #include "search/sort.h"
 #include "search_fixture.h"
@@ -73,8 +73,8 @@ TEST(ThreadStop, LeavesThePositionUnchangedAndAMoveToPlay) {
 
 TEST(SearchLeavesPosition, UnchangedAfterTheHardTimeLimit) {
   init_engine();
-  time_grace.store(0);
-  time_max.store(20000);  // 20 ms
+  game_limits.grace.store(0);
+  game_limits.hard.store(20000);  // 20 ms
   for (const GameCase& c : GAMES) {
     ASSERT_EQ(set_fen(c.fen), 0);
     ASSERT_TRUE(play_line(c.game));
@@ -115,8 +115,8 @@ TEST(SearchDriver, AStopBeforeTheFirstRootMoveReportsNoMate) {
   for (const bool uci : {false, true}) {
     ASSERT_EQ(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"), 0);
     uci_mode.store(uci);
-    post_enabled.store(true);
-    logging_enabled.store(true);
+    settings.post_enabled.store(true);
+    settings.logging_enabled.store(true);
     log_file = std::tmpfile();
     ASSERT_NE(log_file, nullptr);
     stop_search.store(true);
@@ -128,7 +128,7 @@ TEST(SearchDriver, AStopBeforeTheFirstRootMoveReportsNoMate) {
     for (int c; (c = std::fgetc(log_file)) != EOF;) log += static_cast<char>(c);
     std::fclose(log_file);
     log_file = nullptr;
-    logging_enabled.store(false);
+    settings.logging_enabled.store(false);
     uci_mode.store(false);
     ASSERT_TRUE(is_legal_root_move(best_move));
     EXPECT_GT(iteration_score, -5.0f);
@@ -153,8 +153,8 @@ TEST(SearchDriver, AStopBeforeTheFirstRootMoveReportsNoMate) {
 TEST(SearchDriver, PlannedTimeStopsAfterASecondRootMoveUnlessTheScoreFalls) {
   init_engine();
   const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -";
-  time_grace.store(0);
-  time_target.store(1);
+  game_limits.grace.store(0);
+  game_limits.planned.store(1);
   ASSERT_EQ(set_fen(fen), 0);
   previous_score = -100.0f;
   search_root(6 * ONE_PLY);
@@ -187,8 +187,8 @@ TEST(SearchDriver, SolutionTimingAndItsStop) {
   search_root(3 * ONE_PLY);
   solution_moves[0] = best_move;
   solution_count = 1;
-  time_max.store(10000000);
-  time_grace.store(6000000);  // hard limit 16 s away; the solution rule fires
+  game_limits.hard.store(10000000);
+  game_limits.grace.store(6000000);  // hard limit 16 s away; the solution rule fires
   stop_search.store(false);
   reset_search_state();
   ASSERT_EQ(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"), 0);

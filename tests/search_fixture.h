@@ -12,8 +12,10 @@
 
 #include "board/keys.h"
 #include "board/position.h"
-#include "driver/engine_state.h"
-#include "driver/notation.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
+#include "notation/notation.h"
 #include "eval/eval_tables.h"
 #include "search/hash_table.h"
 #include "search/search.h"
@@ -40,11 +42,11 @@ inline void init_engine() {
     build_eval_tables();
     allocate_tables(4u << 20, 1u << 20, 1u << 20);
   }
-  book_disabled = true;
-  post_enabled.store(false);
-  time_target.store(0);
-  time_max.store(0);
-  time_grace.store(TIME_GRACE);
+  settings.book_disabled = true;
+  settings.post_enabled.store(false);
+  game_limits.planned.store(0);
+  game_limits.hard.store(0);
+  game_limits.grace.store(TIME_GRACE);
   stop_search.store(false);
   solution_count = 0;
 }

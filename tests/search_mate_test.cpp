@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "board/movegen.h"
-#include "driver/notation.h"
+#include "notation/notation.h"
 #include "search/counters.h"
 #include "search_fixture.h"
 

@@ -16,8 +16,10 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "driver/bench.h"
-#include "driver/engine_state.h"
-#include "driver/notation.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
+#include "notation/notation.h"
 #include "eval/eval_tables.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
@@ -36,10 +38,10 @@ std::string compute_signature() {
   init_keys();
   build_eval_tables();
   allocate_tables(33554432u, 8388608u, 8388608u);
-  book_disabled = true;
-  post_enabled.store(false);
-  time_target.store(0);
-  time_max.store(0);
+  settings.book_disabled = true;
+  settings.post_enabled.store(false);
+  game_limits.planned.store(0);
+  game_limits.hard.store(0);
   std::ostringstream out;
   unsigned long long total = 0;
   for (int i = 0; i < BENCH_COUNT; ++i) {

@@ -10,9 +10,11 @@
 #include "board/position.h"
 #include "driver/bench.h"
 #include "driver/clock.h"
-#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
 #include "eval/evaluate.h"
-#include "search/attack.h"
+#include "board/attack.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/search.h"
@@ -25,8 +27,8 @@ class Threads : public ::testing::Test {
  protected:
   void SetUp() override {
     init_engine();
-    book_disabled = true;
-    post_enabled.store(false);
+    settings.book_disabled = true;
+    settings.post_enabled.store(false);
     clear_time_limits();
     stop_search.store(false);
   }
@@ -156,23 +158,23 @@ TEST_F(Threads, MatesStayMates) {
   for (int round = 0; round < 2; ++round) {
     ASSERT_EQ(set_fen(krk), 0);
     stop_search.store(false);
-    time_grace.store(0);
-    time_max.store(3000000);
+    game_limits.grace.store(0);
+    game_limits.hard.store(3000000);
     search_root(GAME_DEPTH_LIMIT);
     EXPECT_NE(iteration_score, ROOT_BOUND) << "round " << round;
     EXPECT_TRUE(legal_in(krk, best_move));
   }
   clear_time_limits();
-  time_grace.store(TIME_GRACE);
+  game_limits.grace.store(TIME_GRACE);
 }
 
 // A clock stop and a stop from outside end the helpers with the main thread.
 TEST_F(Threads, StopsReachEveryThread) {
   set_search_threads(4);
   ASSERT_EQ(set_fen(BENCH_POSITIONS[13]), 0);
-  time_grace.store(0);
-  time_target.store(0);
-  time_max.store(200000);
+  game_limits.grace.store(0);
+  game_limits.planned.store(0);
+  game_limits.hard.store(200000);
   const int64_t start = now_us();
   search_root(GAME_DEPTH_LIMIT);
   EXPECT_LT(now_us() - start, 2000000);
@@ -183,7 +185,7 @@ TEST_F(Threads, StopsReachEveryThread) {
   ASSERT_EQ(set_fen(BENCH_POSITIONS[13]), 0);
   search_root(GAME_DEPTH_LIMIT);
   EXPECT_TRUE(legal_in(BENCH_POSITIONS[13], best_move));
-  time_grace.store(TIME_GRACE);
+  game_limits.grace.store(TIME_GRACE);
 }
 
 }  // namespace

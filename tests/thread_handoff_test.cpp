@@ -20,14 +20,16 @@
 #include "board/keys.h"
 #include "board/position.h"
 #include "driver/clock.h"
-#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
 #include "driver/game.h"
 #include "driver/interpreter.h"
-#include "driver/notation.h"
+#include "notation/notation.h"
 #include "driver/search_thread.h"
 #include "engine_setup.h"
 #include "eval/eval_tables.h"
-#include "search/attack.h"
+#include "board/attack.h"
 #include "search/hash_table.h"
 #include "search/search.h"
 
@@ -117,7 +119,7 @@ class ThreadHandoff : public ::testing::Test {
     static char dir[] = "/tmp/velto_thread_XXXXXX";
     if (mkdtemp(dir) != nullptr && chdir(dir) == 0) private_dir = dir;
     start_small_engine();
-    clock_stamp = static_cast<double>(now_us());
+    game_clock.clock_stamp = static_cast<double>(now_us());
     create_search_thread();
   }
   static void TearDownTestSuite() {
@@ -137,7 +139,7 @@ class ThreadHandoff : public ::testing::Test {
     stop_and_wait();
     settle();
     search_function = search_root;
-    engine_mode = MODE_NORMAL;
+    game_state.engine_mode = MODE_NORMAL;
   }
 };
 
@@ -209,7 +211,7 @@ TEST_F(ThreadHandoff, ExitFromAnalysisPlaysNoMove) {
   run_line("exit");
   ASSERT_TRUE(settle());
   EXPECT_EQ(game_plies(), 0);
-  EXPECT_EQ(engine_mode, MODE_NORMAL);
+  EXPECT_EQ(game_state.engine_mode, MODE_NORMAL);
 }
 
 TEST_F(ThreadHandoff, MovesWhileThinking) {
@@ -252,7 +254,7 @@ TEST_F(ThreadHandoff, MoveNowStopsOnlyASearchForTheEnginesOwnMove) {
   run_line("?");
   ASSERT_TRUE(settle());
   EXPECT_EQ(searches_begun, begun);
-  EXPECT_EQ(engine_mode, MODE_FORCE);
+  EXPECT_EQ(game_state.engine_mode, MODE_FORCE);
   // The engine's own move: stopped, and the move found so far is played.
   run_line("go");
   int stopped = stopped_by_flag;
@@ -286,7 +288,7 @@ TEST_F(ThreadHandoff, TakeBacksStopTheSearchAndAnalysisGoesOn) {
   ASSERT_TRUE(settle());
   EXPECT_EQ(game_plies(), 1);
   EXPECT_EQ(position.side, -1);
-  EXPECT_FALSE(engine_on_move);
+  EXPECT_FALSE(game_state.engine_on_move);
   // Analysis analyses the position reached; a refused take-back leaves it
   // running.
   int begun = searches_begun;
@@ -331,12 +333,12 @@ class ThreadPonder : public ThreadHandoff {
   std::string engine_moves_and_ponders() {
     run_line("go");
     int64_t start = now_us();
-    while (!pondering && now_us() - start < 20000000) {
+    while (!game_state.pondering && now_us() - start < 20000000) {
       react_if_done();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_TRUE(pondering);
-    return std::string(move_to_text(predicted_move));
+    EXPECT_TRUE(game_state.pondering);
+    return std::string(move_to_text(game_state.predicted_move));
   }
   static std::string coordinates(const Move& m) { return move_to_coordinates(m); }
 };
@@ -344,7 +346,7 @@ class ThreadPonder : public ThreadHandoff {
 // Reacts as the loop does until the engine has played the move it owes.
 bool wait_for_engine_move() {
   int64_t start = now_us();
-  while (engine_on_move) {
+  while (game_state.engine_on_move) {
     react_if_done();
     if (now_us() - start > 20000000) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -354,10 +356,10 @@ bool wait_for_engine_move() {
 
 TEST_F(ThreadPonder, ExpectedReplyTurnsThePonderSearchIntoTheEngines) {
   engine_moves_and_ponders();
-  std::string predicted = coordinates(predicted_move);
+  std::string predicted = coordinates(game_state.predicted_move);
   run_line(predicted.c_str());
-  EXPECT_FALSE(pondering);
-  EXPECT_TRUE(engine_on_move);
+  EXPECT_FALSE(game_state.pondering);
+  EXPECT_TRUE(game_state.engine_on_move);
   ASSERT_TRUE(wait_for_engine_move());
   run_line("force");
   ASSERT_TRUE(settle());
@@ -367,10 +369,10 @@ TEST_F(ThreadPonder, ExpectedReplyTurnsThePonderSearchIntoTheEngines) {
 
 TEST_F(ThreadPonder, OtherReplyTakesThePredictionBack) {
   engine_moves_and_ponders();
-  std::string predicted = coordinates(predicted_move);
+  std::string predicted = coordinates(game_state.predicted_move);
   const char* other = predicted == "a7a6" ? "h7h6" : "a7a6";
   run_line(other);
-  EXPECT_FALSE(pondering);
+  EXPECT_FALSE(game_state.pondering);
   ASSERT_TRUE(wait_for_engine_move());
   run_line("force");
   ASSERT_TRUE(settle());
@@ -388,7 +390,7 @@ TEST_F(ThreadPonder, CommandsTakeThePredictionBack) {
     ASSERT_TRUE(settle());
     engine_moves_and_ponders();
     run_line(command);
-    EXPECT_FALSE(pondering) << command;
+    EXPECT_FALSE(game_state.pondering) << command;
     run_line("force");
     ASSERT_TRUE(settle()) << command;
     EXPECT_EQ(game_plies(), 1) << command;
@@ -407,7 +409,7 @@ TEST_F(ThreadPonder, HintBoardAndTakeBacksWhilePondering) {
   EXPECT_NE(out.find(" b KQkq "), std::string::npos) << out;
   // undo takes back the prediction and the engine's move.
   run_line("undo");
-  EXPECT_FALSE(pondering);
+  EXPECT_FALSE(game_state.pondering);
   ASSERT_TRUE(settle());
   EXPECT_EQ(game_plies(), 0);
   // The opponent moves first; remove takes back both moves, and the game
@@ -415,9 +417,9 @@ TEST_F(ThreadPonder, HintBoardAndTakeBacksWhilePondering) {
   run_line("e2e4");
   ASSERT_TRUE(wait_for_engine_move());
   int64_t start = now_us();
-  while (!pondering && now_us() - start < 20000000) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (!game_state.pondering && now_us() - start < 20000000) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   run_line("remove");
-  EXPECT_FALSE(pondering);
+  EXPECT_FALSE(game_state.pondering);
   ASSERT_TRUE(settle());
   EXPECT_EQ(game_plies(), 0);
   EXPECT_EQ(position.side, 1);

@@ -12,14 +12,16 @@
 #include "driver/analysis_commands.h"
 #include "driver/clock.h"
 #include "driver/console.h"
-#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
 #include "driver/game.h"
 #include "driver/output.h"
 #include "driver/uci.h"
 #include "eval/eval_tables.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
-#include "search/root_choice.h"
+#include "driver/root_choice.h"
 #include "search/search.h"
 #include "engine_setup.h"
 
@@ -122,15 +124,15 @@ TEST_F(UciCommands, OptionsActAsTheConsoleCommands) {
     EXPECT_EQ(main_table.byte_size, kept) << bad;
   }
   uci_command("setoption name Ponder value false");
-  EXPECT_FALSE(ponder_enabled);
+  EXPECT_FALSE(settings.ponder_enabled);
   uci_command("setoption name Ponder value maybe");
-  EXPECT_FALSE(ponder_enabled);
+  EXPECT_FALSE(settings.ponder_enabled);
   uci_command("setoption name Ponder value true");
-  EXPECT_TRUE(ponder_enabled);
+  EXPECT_TRUE(settings.ponder_enabled);
   uci_command("setoption name OwnBook value false");
-  EXPECT_TRUE(book_disabled.load());
+  EXPECT_TRUE(settings.book_disabled.load());
   uci_command("setoption name OWNBOOK value True");
-  EXPECT_FALSE(book_disabled.load());
+  EXPECT_FALSE(settings.book_disabled.load());
   allocate_table(main_table, 1 << 20);
 }
 
@@ -156,7 +158,7 @@ TEST_F(UciCommands, MultiPvFromBothProtocols) {
       char* args[] = {text.data(), nullptr};
       option_command(args);
     }
-    EXPECT_EQ(multi_pv.load(), c.lines) << c.text;
+    EXPECT_EQ(settings.multi_pv.load(), c.lines) << c.text;
   }
 }
 
@@ -209,12 +211,12 @@ TEST_F(UciCommands, GoBudgetMatchesTheXBoardClock) {
       {{"2", "2", "0"}, 0, 2, NO_MOVE_TIME},        // the last moves of a period
       {{}, 0, 0, 2000000},                          // fixed time per move
   };
-  engine_mode = MODE_NORMAL;
+  game_state.engine_mode = MODE_NORMAL;
   position.side = 1;
   for (const auto& c : cases) {
-    move_counter = 0;
-    fixed_move_time = 0;
-    gui_time_known = false;
+    game_state.move_counter = 0;
+    game_clock.fixed_move_time = 0;
+    game_clock.gui_time_known = false;
     std::vector<std::string> words = c.level.empty() ? std::vector<std::string>{"0", "2", "0"} : c.level;
     std::vector<char*> args;
     for (auto& w : words) args.push_back(w.data());
@@ -228,17 +230,17 @@ TEST_F(UciCommands, GoBudgetMatchesTheXBoardClock) {
     std::string centis = "12000";
     char* time_args[] = {centis.data(), nullptr};
     time_command(time_args);
-    clock_side = 0;
-    clock_stamp = static_cast<double>(now_us());
+    game_clock.clock_side = 0;
+    game_clock.clock_stamp = static_cast<double>(now_us());
     update_clocks();
-    const uint64_t target = time_target, limit = time_max;
-    const int64_t grace = time_grace;
+    const uint64_t target = game_limits.planned, limit = game_limits.hard;
+    const int64_t grace = game_limits.grace;
 
     set_gui_clock(1, 120000000, c.increment, static_cast<int>(c.moves_to_go), c.move_time, now_us());
     const std::string name = c.level.empty() ? "st 2" : "level " + words[0] + " " + words[1] + " " + words[2];
-    EXPECT_NEAR(static_cast<double>(time_target.load()), static_cast<double>(target), 2000.0) << name;
-    EXPECT_NEAR(static_cast<double>(time_max.load()), static_cast<double>(limit), 2000.0) << name;
-    EXPECT_NEAR(static_cast<double>(time_grace.load()), static_cast<double>(grace), 2000.0) << name;
+    EXPECT_NEAR(static_cast<double>(game_limits.planned.load()), static_cast<double>(target), 2000.0) << name;
+    EXPECT_NEAR(static_cast<double>(game_limits.hard.load()), static_cast<double>(limit), 2000.0) << name;
+    EXPECT_NEAR(static_cast<double>(game_limits.grace.load()), static_cast<double>(grace), 2000.0) << name;
   }
 }
 

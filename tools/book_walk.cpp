@@ -24,10 +24,12 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "book/book.h"
-#include "driver/engine_state.h"
-#include "driver/notation.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
+#include "notation/notation.h"
 #include "eval/eval_tables.h"
-#include "search/attack.h"
+#include "board/attack.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/search.h"
@@ -49,7 +51,6 @@ std::string joined() {
   return s.empty() ? "-" : s;
 }
 
-bool same(const Move& a, const Move& b) { return a.from == b.from && a.to == b.to && a.kind == b.kind; }
 
 // The line for one position: Velto's possible moves there; true when it
 // plays from the book.
@@ -62,14 +63,14 @@ bool choose(int velto, std::vector<Move>& chosen) {
     search_root(SEARCH_PLIES * ONE_PLY);
     if (nodes_made + qnodes_made > 0) searched = true;
     bool known = false;
-    for (const Move& m : chosen) known = known || same(m, best_move);
+    for (const Move& m : chosen) known = known || same_move(m, best_move);
     if (!known && !(best_move.from == 0 && best_move.to == 0)) chosen.push_back(best_move);
   }
   std::printf("%c %s %s :", searched ? 'S' : 'B', velto == 1 ? "white" : "black", joined().c_str());
   for (const Move& m : chosen) {
     float value = 0;
     for (Move* b = list; b < end; ++b)
-      if (same(*b, m)) value = b->score;
+      if (same_move(*b, m)) value = b->score;
     if (searched)
       std::printf(" %s", move_to_coordinates(m));
     else
@@ -98,7 +99,7 @@ void walk(int velto) {
       Move* all_end = generate_moves(position, all);
       for (Move* m = all; m < all_end; ++m) {
         bool listed = false;
-        for (const Move& n : next) listed = listed || same(n, *m);
+        for (const Move& n : next) listed = listed || same_move(n, *m);
         if (listed) continue;
         make_move(position, *m);
         if (!king_attacked(position, position.side)) {
@@ -145,10 +146,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no book in %s\n", argv[1]);
     return 1;
   }
-  post_enabled = false;
-  book_disabled = false;
-  time_target = 0;
-  time_max = 0;
+  settings.post_enabled = false;
+  settings.book_disabled = false;
+  game_limits.planned = 0;
+  game_limits.hard = 0;
   if (at) {
     for (int k = 3; k < argc; ++k) {
       Move list[MAX_MOVES];

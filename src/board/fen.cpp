@@ -4,12 +4,19 @@
 
 #include "board/movegen.h"
 #include "board/position.h"
-#include "driver/game.h"
-#include "eval/prepare.h"
 
 Move root_moves[MAX_MOVES];
 Move* root_moves_end = root_moves;
-uint32_t root_generation = 0;
+namespace {
+uint32_t generation = 0;
+// The evaluation's set-up of the game position, which the root's move
+// scores depend on; the evaluation registers it at start-up.
+void (*prepare_root)(Position&) = nullptr;
+}  // namespace
+
+void set_root_preparation(void (*prepare)(Position&)) { prepare_root = prepare; }
+
+uint32_t root_generation() { return generation; }
 
 namespace {
 
@@ -155,16 +162,16 @@ bool read_fen(Position& pos, const char* text) {
 
 }  // namespace
 
-int set_fen(const char* text) {
+bool set_fen(const char* text) {
   if (!read_fen(position, text)) {
-    // The new-game routine sets up the starting position itself; reading it
-    // here first means no half-placed board is ever visible.
+    // No half-placed board is ever left: the starting position stands, and
+    // the caller decides what else a refused text means.
     read_fen(position, START_FEN);
-    new_game();
-    return 1;
+    refresh_root();
+    return false;
   }
   refresh_root();
-  return 0;
+  return true;
 }
 
 bool fen_is_valid(const char* text) {
@@ -174,8 +181,8 @@ bool fen_is_valid(const char* text) {
 }
 
 void refresh_root() {
-  prepare_evaluation(position);
+  if (prepare_root != nullptr) prepare_root(position);
   root_moves_end = generate_moves(position, root_moves);
   position.undo_root = position.undo_top;
-  ++root_generation;
+  ++generation;
 }

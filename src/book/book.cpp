@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attack.h"
 #include "board/movegen.h"
+#include "search/constants.h"
 
 BookRecord* book;
 uint32_t book_count;
@@ -112,4 +114,44 @@ bool write_book_file(const BookRecord* records, size_t count) {
   bool ok = std::fclose(file) == 0 && written == count;
   if (!ok) std::printf("writing %s failed\n", BOOK_OUTPUT_FILE);
   return ok;
+}
+
+namespace {
+
+// Book moves of the root that are legal and have a finite value that does not
+// say the mover is lost; returns their number.  The generator's check flags
+// compare against marks left by an earlier search, so each kept move gets its
+// true flag for the move text.
+int legal_book_moves(Position& pos, Move* list) {
+  Move* const end = book_moves(pos, list);
+  Move* kept = list;
+  for (Move* m = list; m != end; ++m) {
+    make_move(pos, *m);
+    const bool leaves_king_attacked = king_attacked(pos, pos.side) != 0;
+    m->gives_check = static_cast<uint8_t>(king_attacked(pos, -pos.side));
+    unmake_move(pos);
+    if (!leaves_king_attacked && std::isfinite(m->score) && m->score > -MATE_THRESHOLD) *kept++ = *m;
+  }
+  return static_cast<int>(kept - list);
+}
+
+// A uniformly drawn book move within BOOK_MARGIN of the best book value.
+Move choose_book_move(const Move* list, int count) {
+  float best = list[0].score;
+  for (int k = 1; k < count; ++k) best = std::fmax(best, list[k].score);
+  for (;;) {
+    const Move& m = list[std::rand() % count];
+    if (m.score >= best - BOOK_MARGIN) return m;
+  }
+}
+
+}  // namespace
+
+bool probe_book(Position& pos, Move& move) {
+  if (pos.undo_top != &pos.undo_stack[0] && !book_reaches(pos)) return false;
+  Move list[MAX_MOVES];
+  const int count = legal_book_moves(pos, list);
+  if (count == 0) return false;
+  move = choose_book_move(list, count);
+  return true;
 }

@@ -42,3 +42,11 @@ bool write_book_file(const BookRecord* records, size_t count);
 // True when the position is one the book leads to: a book move of the side
 // not to move ends in it.
 bool book_reaches(const Position& pos);
+
+// The root's book move for a game move, in the set-up position or one the
+// book leads to: a legal book move whose value is finite and does not say
+// the mover is lost, drawn uniformly among those within BOOK_MARGIN of the
+// best.  False when there is none, and the position is to be searched.
+// After a move out of the book a book move is only a way back into it,
+// which the builder never weighed against what the position offers.
+bool probe_book(Position& pos, Move& move);

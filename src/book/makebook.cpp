@@ -10,7 +10,7 @@
 
 #include "board/movegen.h"
 #include "book/book.h"
-#include "driver/notation.h"
+#include "notation/notation.h"
 
 namespace {
 

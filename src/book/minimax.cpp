@@ -9,16 +9,20 @@
 #include <cstring>
 #include <vector>
 
+#include "board/attack.h"
 #include "board/keys.h"
 #include "board/movegen.h"
-#include "driver/clock.h"
-#include "driver/engine_state.h"
-#include "search/attack.h"
+#include "notation/notation.h"
 #include "search/search.h"
 
-BookRecord minimax_table[MINIMAX_SLOTS];
-
 namespace {
+
+BookRecord minimax_table[MINIMAX_SLOTS];
+// The endpoint searches: no clock, no book, the threads and the report the
+// command was given (none: quiet, as for the tests' own walks).
+QuietReport quiet_report;
+SearchReport* endpoint_report = &quiet_report;
+int endpoint_threads = 1;
 
 constexpr uint32_t SLOT_MASK = MINIMAX_SLOTS - 1;
 // One slot stays empty so that every probe ends.
@@ -56,21 +60,22 @@ void clear_minimax_table() {
 // position after it is searched instead.
 float search_value(int plies) {
   stop_search = false;
-  search_root(plies * ONE_PLY);
-  float score = iteration_score;
-  if (root_move_count == 0 && !king_attacked(position, position.side)) score = DRAW_SCORE;
-  if (root_move_count == 1 && plies > 2 && std::fabs(score) < MATE_THRESHOLD) {
-    const Move only = best_move;
-    make_move(position, only);
+  SearchLimits limits;
+  limits.depth = plies * ONE_PLY;
+  limits.threads = endpoint_threads;
+  const SearchResult found = search_root(position, limits, *endpoint_report);
+  float score = found.score;
+  if (found.root_moves == 0 && !king_attacked(position, position.side)) score = DRAW_SCORE;
+  if (found.root_moves == 1 && plies > 2 && std::fabs(score) < MATE_THRESHOLD) {
+    const Move only = found.move;
+    play_move(position, only);
     if (repetition_insert(position)) {
       score = DRAW_SCORE;
     } else {
-      position.side = -position.side;
       score = -search_value(plies - 1);
-      position.side = -position.side;
       repetition_remove(position);
     }
-    unmake_move(position);
+    take_back_move(position);
   }
   refresh_root();
   return score;
@@ -162,7 +167,7 @@ float minimax_book(BookRecord* out, uint32_t& records, uint32_t& endpoints) {
   return std::max(best, searched);
 }
 
-void minmaxbook_command(char** args) {
+bool minmaxbook_command(char** args, int threads, SearchReport& report) {
   int plies = MINIMAX_DEPTH_PLIES;
   if (args != nullptr && args[0] != nullptr && args[0][0] != 0) {
     char* end = nullptr;
@@ -170,7 +175,7 @@ void minmaxbook_command(char** args) {
     if (*end != 0 || n < MINIMAX_MIN_PLIES || n > MINIMAX_MAX_PLIES) {
       std::printf("minmaxbook: plies must be a number from %d to %d\n", MINIMAX_MIN_PLIES,
                   MINIMAX_MAX_PLIES);
-      return;
+      return false;
     }
     plies = static_cast<int>(n);
   }
@@ -183,17 +188,14 @@ void minmaxbook_command(char** args) {
   record_kept.assign(record_room, 0);
   uint32_t records = 0;
   uint32_t endpoints = 0;
-  clear_time_limits();
-  book_disabled = true;
-
-  // The endpoint searches overwrite best_move; a game search stopped for
-  // this command still owes its move, which the input loop plays afterwards.
-  const Move game_best_move = best_move;
+  endpoint_threads = threads;
+  endpoint_report = &report;
   minimax_book(out.data(), records, endpoints);
-  best_move = game_best_move;
+  endpoint_threads = 1;
+  endpoint_report = &quiet_report;
   // The last endpoint's refresh left its moves as the game's root moves.
   refresh_root();
-  if (walk_refused) return;
+  if (walk_refused) return true;
   uint32_t kept = 0, lost = 0;
   for (uint32_t i = 0; i < records; ++i) {
     if (record_kept[i]) {
@@ -209,5 +211,5 @@ void minmaxbook_command(char** args) {
   std::sort(out.begin(), out.begin() + kept,
             [](const BookRecord& a, const BookRecord& b) { return record_key(a) < record_key(b); });
   write_book_file(out.data(), kept);
+  return true;
 }
-

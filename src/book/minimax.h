@@ -4,11 +4,11 @@
 #include <cstdint>
 
 #include "book/book.h"
+#include "search/search.h"
 
 // Book keys of the moves scored in this run, by open addressing from
 // key_low & (MINIMAX_SLOTS - 1); a slot with both key halves 0 is empty.
 constexpr uint32_t MINIMAX_SLOTS = 1u << 21;
-extern BookRecord minimax_table[MINIMAX_SLOTS];
 
 // Depth of the search that scores each book position (default, least, most).
 constexpr int MINIMAX_DEPTH_PLIES = 6;
@@ -23,5 +23,6 @@ constexpr float BOOK_DROP_MARGIN = 0.25f;
 // scored below it.
 float minimax_book(BookRecord* out, uint32_t& records, uint32_t& endpoints);
 // minmaxbook [PLIES]: rescores the book from the game position into
-// "openings.tmp".
-void minmaxbook_command(char** args);
+// "openings.tmp", its endpoint searches with the threads and the report given.
+// False when the arguments were refused and nothing was done.
+bool minmaxbook_command(char** args, int threads, SearchReport& report);

@@ -8,17 +8,19 @@
 #include <cstring>
 #include <string>
 
-#include "driver/engine_state.h"
-#include "driver/notation.h"
+#include "driver/game.h"
 #include "driver/search_thread.h"
-#include "search/root_choice.h"
+#include "driver/settings.h"
+#include "notation/notation.h"
+#include "driver/search_thread.h"
+#include "driver/root_choice.h"
 
 namespace {
 
 // Stops an analysis before its setting changes; true when it must be
 // started again afterwards.
 bool pause_analysis() {
-  if (engine_mode != MODE_ANALYZE) return false;
+  if (game_state.engine_mode != MODE_ANALYZE) return false;
   stop_and_wait();
   // The stopped analysis has no move to play.
   search_done = false;
@@ -28,7 +30,7 @@ bool pause_analysis() {
 }  // namespace
 
 void print_analysis_features() {
-  std::printf("feature option=\"MultiPV -spin %d 1 %d\"\n", multi_pv.load(), MULTI_PV_MAX);
+  std::printf("feature option=\"MultiPV -spin %d 1 %d\"\n", settings.multi_pv.load(), MULTI_PV_MAX);
   std::printf("feature exclude=1\n");
 }
 
@@ -43,9 +45,9 @@ void option_command(char** args) {
   errno = 0;
   const long lines = std::strtol(value, &end, 10);
   if (end == value || *end != 0 || errno != 0 || lines < 1 || lines > MULTI_PV_MAX) return;
-  if (lines == multi_pv.load()) return;
+  if (lines == settings.multi_pv.load()) return;
   const bool resume = pause_analysis();
-  multi_pv = static_cast<int>(lines);
+  settings.multi_pv = static_cast<int>(lines);
   if (resume) start_search();
 }
 
@@ -54,7 +56,7 @@ void exclude_command(char** args, bool exclude) {
   // The left-out moves are read by the search as it starts: they change
   // only while no search runs.  Outside analysis they are kept for the
   // position, for an analysis of it; a game search ignores them.
-  if (engine_mode != MODE_ANALYZE && !search_is_idle()) return;
+  if (game_state.engine_mode != MODE_ANALYZE && !search_is_idle()) return;
   Move move;
   const bool all = std::strcmp(args[0], "all") == 0;
   if (!all && parse_move(args[0], &move, root_moves, root_moves_end) != 1) return;

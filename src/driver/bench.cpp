@@ -10,9 +10,11 @@
 #include <string>
 
 #include "board/movegen.h"
-#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
 #include "driver/epd.h"
-#include "driver/notation.h"
+#include "notation/notation.h"
 #include "driver/output.h"
 #include "driver/search_thread.h"
 #include "search/counters.h"
@@ -82,8 +84,8 @@ void drop_search_result() {
   // The stopped search's move belongs to the old position: the input loop
   // must not play it on the one set up here.
   search_done = false;
-  engine_on_move = false;
-  pondering = false;
+  game_state.engine_on_move = false;
+  game_state.pondering = false;
 }
 
 using Generator = Move* (*)(Position&, Move*);
@@ -96,7 +98,7 @@ uint64_t time_make_unmake(int rounds, const char* what) {
   const int64_t start = now_us();
   uint64_t total = 0;
   for (const char* fen : BENCH_POSITIONS) {
-    set_fen(fen);
+    set_game_fen(fen);
     root_moves_end = GENERATE(position, root_moves);
     for (int n = 0; n < rounds; ++n)
       for (Move* m = root_moves; m < root_moves_end; ++m) {
@@ -115,7 +117,7 @@ template <Generator GENERATE>
 void time_generation(int rounds, uint64_t total, const char* what) {
   const int64_t start = now_us();
   for (const char* fen : BENCH_POSITIONS) {
-    set_fen(fen);
+    set_game_fen(fen);
     for (int n = 0; n < rounds; ++n) root_moves_end = GENERATE(position, root_moves);
   }
   std::printf("generating %6.2f M %s per sec\n", static_cast<double>(total) * rounds / elapsed_us(start), what);
@@ -130,25 +132,25 @@ void bench_move_rates() {
 }
 
 void bench_search() {
-  time_target = BENCH_SEARCH_TIME;
-  time_max = BENCH_SEARCH_TIME;
   // A book move would end a search before it counts anything, and the start
-  // position is one of the benchmark positions.
-  bool book_was_disabled = book_disabled;
-  book_disabled = true;
+  // position is one of the benchmark positions: no book here.
+  SearchLimits limits;
+  limits.depth = settings.depth_limit;
+  limits.planned = BENCH_SEARCH_TIME;
+  limits.hard = BENCH_SEARCH_TIME;
+  limits.threads = settings.threads.load();
   double sum_log_nodes = 0;
   double sum_log_time = 0;
   for (int i = 0; i < BENCH_COUNT; ++i) {
-    set_fen(BENCH_POSITIONS[i]);
+    set_game_fen(BENCH_POSITIONS[i]);
     stop_search = false;
-    search_root(depth_limit);
-    double n = static_cast<double>(generated_nodes());
-    double t = static_cast<double>(static_cast<uint64_t>(now_us() - bench_start)) / 1000000;
+    const SearchResult r = search_root(position, limits, protocol_report());
+    double n = static_cast<double>(r.generated);
+    double t = static_cast<double>(static_cast<uint64_t>(now_us() - r.tables_ready)) / 1000000;
     sum_log_nodes += std::log(n);
     sum_log_time += std::log(t);
     std::printf("position %2d: pos: %10.0f, time: %3.3f\n", i, n * 0.001, t);
   }
-  book_disabled = book_was_disabled;
   std::printf("%10.0f nps\n",
               std::exp(sum_log_nodes / BENCH_COUNT) / std::exp(sum_log_time / BENCH_COUNT));
 }
@@ -179,13 +181,13 @@ void test_command(char** args) {
     std::printf("position %s not found\n", text);
     return;
   }
-  set_fen(line);
+  set_game_fen(line);
   std::fputs(test_message(line).c_str(), stdout);
 }
 
 void bench_command() {
   drop_search_result();
-  post_enabled = false;
+  settings.post_enabled = false;
   std::fflush(stdout);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   bench_move_rates();
@@ -194,7 +196,7 @@ void bench_command() {
 
 void benchsearch_command() {
   drop_search_result();
-  post_enabled = true;
+  settings.post_enabled = true;
   std::fflush(stdout);
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   FILE* suite = std::fopen(SUITE_FILE, "r");
@@ -205,40 +207,40 @@ void benchsearch_command() {
   FILE* hard = std::fopen(HARD_FILE, "a");
   if (hard == nullptr) std::printf("cannot append to %s, no positions will be kept\n", HARD_FILE);
 
-  bool book_was_disabled = book_disabled;
-  book_disabled = true;
+  SearchLimits limits;
+  limits.depth = settings.depth_limit;
+  limits.threads = settings.threads.load();
+  SolutionWatch watch;
+  limits.watch = &watch;
   double sum = 0;
   int count = 0;
   char line[SUITE_LINE_SIZE];
   char value[SUITE_LINE_SIZE];
   while (std::fgets(line, sizeof line, suite) != nullptr) {
     if (epd_blank_line(line)) continue;
-    set_fen(line);
+    set_game_fen(line);
     root_moves_end = generate_moves(position, root_moves);
     epd_field(value, "c0 ", line);
     std::printf("***** %s ", value);
     epd_field(value, "bm ", line);
-    read_solution_moves(value);
+    read_solution_moves(value, watch);
     std::printf("***** %s\n", value);
     refresh_root();
     print_board(position, stdout);
 
-    time_target = SUITE_SEARCH_TIME;
-    time_max = SUITE_SEARCH_TIME;
-    solution_time = SUITE_SEARCH_TIME;
+    limits.planned = SUITE_SEARCH_TIME;
+    limits.hard = SUITE_SEARCH_TIME;
     stop_search = false;
-    search_root(depth_limit);
+    SearchResult r = search_root(position, limits, protocol_report());
 
     epd_field(value, "id ", line);
-    if (solution_time == 0) solution_time = SUITE_SEARCH_TIME;
-    std::printf("%s: %4.3f solution time\n\n", value, static_cast<double>(solution_time) / 1000000);
-    if (hard != nullptr && solution_time > HARD_THRESHOLD && solution_time < SUITE_SEARCH_TIME)
+    if (r.solution_time == 0) r.solution_time = SUITE_SEARCH_TIME;
+    std::printf("%s: %4.3f solution time\n\n", value, static_cast<double>(r.solution_time) / 1000000);
+    if (hard != nullptr && r.solution_time > HARD_THRESHOLD && r.solution_time < SUITE_SEARCH_TIME)
       std::fputs(line, hard);
-    sum += std::log(static_cast<double>(solution_time));
+    sum += std::log(static_cast<double>(r.solution_time));
     ++count;
   }
-  book_disabled = book_was_disabled;
-  solution_count = 0;
   if (count > 0) std::printf("Mean time (geometric) %4.3f s\n", std::exp(sum / count) / 1000000);
   std::fclose(suite);
   if (hard != nullptr) std::fclose(hard);

@@ -7,29 +7,14 @@
 #include <cstdlib>
 
 #include "board/position.h"
-#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
 #include "driver/search_thread.h"
 #include "search/search.h"
 
-int64_t control_time[3]{300000000, 1000000000000000, 300000000};
-int32_t control_moves[3]{40, 1, 40};
-int64_t time_left[3];
-int32_t moves_left[3];
-int32_t clock_side = 0;
-double clock_stamp = 0.0;
-int64_t level_moves = 0;
-int64_t level_minutes = 0;
-int64_t level_seconds = -1;
+GameClock game_clock;
 
-int64_t fixed_move_time = 0;
-bool gui_time_known = false;
-int64_t gui_time_left = 0;
-int64_t gui_time_stamp = 0;
-int64_t level_increment = 0;
-int64_t gui_period_moves = 40;
-int32_t gui_moves_seen = 0;
-bool gui_black_began = false;
-int64_t move_deadline = 0;
 
 namespace {
 
@@ -65,13 +50,13 @@ bool read_integer(const char* text, int64_t& value) {
 }
 
 void set_both_control_times(int64_t microseconds) {
-  control_time[0] = microseconds;
-  control_time[2] = microseconds;
+  game_clock.control_time[0] = microseconds;
+  game_clock.control_time[2] = microseconds;
 }
 
 void set_both_control_moves(int64_t moves) {
-  control_moves[0] = static_cast<int32_t>(moves);
-  control_moves[2] = static_cast<int32_t>(moves);
+  game_clock.control_moves[0] = static_cast<int32_t>(moves);
+  game_clock.control_moves[2] = static_cast<int32_t>(moves);
 }
 
 int64_t clamp_clock(int64_t t) { return std::clamp(t, -CLOCK_CEILING, CLOCK_CEILING); }
@@ -79,20 +64,20 @@ int64_t clamp_clock(int64_t t) { return std::clamp(t, -CLOCK_CEILING, CLOCK_CEIL
 // Moves to the GUI's next control, the coming one included; 0 when the
 // game has none.
 int gui_moves_to_go() {
-  if (gui_period_moves <= 0) return 0;
-  int64_t played = std::max(gui_moves_seen, 1) - 1;
+  if (game_clock.gui_period_moves <= 0) return 0;
+  int64_t played = std::max(game_clock.gui_moves_seen, 1) - 1;
   // White's moves after a start with Black to move: its first was move 2.
-  if (gui_black_began && clock_side == 1) ++played;
-  return static_cast<int>(gui_period_moves - played % gui_period_moves);
+  if (game_clock.gui_black_began && game_clock.clock_side == 1) ++played;
+  return static_cast<int>(game_clock.gui_period_moves - played % game_clock.gui_period_moves);
 }
 
 // The GUI's clock now, as it last stated it.
-int64_t gui_remaining(int64_t now) { return gui_time_left - (now - gui_time_stamp); }
+int64_t gui_remaining(int64_t now) { return game_clock.gui_time_left - (now - game_clock.gui_time_stamp); }
 
 void set_search_limits(int64_t target, int64_t hard, int64_t grace) {
-  time_target = static_cast<uint64_t>(std::max<int64_t>(1, target));
-  time_max = static_cast<uint64_t>(std::max<int64_t>(1, hard));
-  time_grace = grace;
+  game_limits.planned = static_cast<uint64_t>(std::max<int64_t>(1, target));
+  game_limits.hard = static_cast<uint64_t>(std::max<int64_t>(1, hard));
+  game_limits.grace = grace;
 }
 
 // Settles the budget of the coming search, whose time counts from
@@ -102,34 +87,34 @@ void set_search_limits(int64_t target, int64_t hard, int64_t grace) {
 // its planned and hard stops fit inside the GUI's fair share and hard
 // stop; otherwise the GUI's clock decides.
 void settle_budget(bool design_agrees, int moves_to_go, int64_t increment, int64_t search_base) {
-  move_deadline = 0;
+  game_clock.move_deadline = 0;
   // Force and analysis run no player's clock.
-  if (clock_side == 0) return;
+  if (game_clock.clock_side == 0) return;
   const int64_t now = now_us();
   // Time of the coming move already spent when the search counts from an
   // earlier base (a ponder search that became the engine's search).
   const int64_t spent = std::max<int64_t>(0, now - search_base);
   int64_t hard = 0;
-  if (fixed_move_time > 0) {
+  if (game_clock.fixed_move_time > 0) {
     // st: the time per move is the whole budget, and the GUI's clock bounds it.
-    int64_t usable = fixed_move_time - gui_margin(fixed_move_time);
-    if (gui_time_known) {
+    int64_t usable = game_clock.fixed_move_time - gui_margin(game_clock.fixed_move_time);
+    if (game_clock.gui_time_known) {
       const int64_t remaining = gui_remaining(now);
       usable = std::min(usable, remaining - gui_margin(remaining));
     }
     hard = std::max(MIN_MOVE_TIME, spent + usable);
     hard -= stop_lead(hard);
     set_search_limits(hard, hard, 0);
-  } else if (gui_time_known) {
+  } else if (game_clock.gui_time_known) {
     // The GUI's clock runs from now: pondering before it was the
     // opponent's time.
     const MoveBudget gui = gui_move_budget(gui_remaining(now), moves_to_go, increment);
     const int64_t gui_target = spent + gui.target;
     const int64_t gui_share = spent + gui.share;
     const int64_t gui_hard = spent + gui.hard - stop_lead(gui.hard);
-    const int64_t grace = time_grace.load();
-    const int64_t planned = static_cast<int64_t>(std::min<uint64_t>(time_target.load(), CLOCK_CEILING)) + grace;
-    const int64_t most = static_cast<int64_t>(std::min<uint64_t>(time_max.load(), CLOCK_CEILING)) + grace;
+    const int64_t grace = game_limits.grace.load();
+    const int64_t planned = static_cast<int64_t>(std::min<uint64_t>(game_limits.planned.load(), CLOCK_CEILING)) + grace;
+    const int64_t most = static_cast<int64_t>(std::min<uint64_t>(game_limits.hard.load(), CLOCK_CEILING)) + grace;
     const bool fits = design_agrees && increment <= 0 && moves_to_go > 0 && planned <= gui_share &&
                       most <= gui_hard;
     if (fits) {
@@ -143,7 +128,7 @@ void settle_budget(bool design_agrees, int moves_to_go, int64_t increment, int64
   }
   // The search counts from its own start, which can come later than the
   // base on a loaded machine; the input loop stops it at the end anyway.
-  move_deadline = std::max<int64_t>(search_base + hard, 1);
+  game_clock.move_deadline = std::max<int64_t>(search_base + hard, 1);
 }
 
 }  // namespace
@@ -180,64 +165,64 @@ MoveBudget gui_move_budget(int64_t remaining, int moves_to_go, int64_t increment
 
 void reset_clocks() {
   for (int i = 0; i < 3; ++i) {
-    time_left[i] = control_time[i];
-    moves_left[i] = control_moves[i];
+    game_clock.time_left[i] = game_clock.control_time[i];
+    game_clock.moves_left[i] = game_clock.control_moves[i];
   }
-  clock_side = 0;
+  game_clock.clock_side = 0;
 }
 
 void forget_gui_clock() {
-  gui_time_known = false;
-  gui_moves_seen = 0;
-  gui_black_began = false;
+  game_clock.gui_time_known = false;
+  game_clock.gui_moves_seen = 0;
+  game_clock.gui_black_began = false;
 }
 
 void update_clocks() { update_clocks_from(now_us()); }
 
 void update_clocks_from(int64_t search_base) {
   double t = static_cast<double>(now_us());
-  int i = clock_side + 1;
-  if (--moves_left[i] == 0) {
+  int i = game_clock.clock_side + 1;
+  if (--game_clock.moves_left[i] == 0) {
     // Saturating: the no-side slot gains 10^15 us at every update.
-    time_left[i] = clamp_clock(clamp_clock(time_left[i]) + control_time[i]);
-    moves_left[i] = control_moves[i];
+    game_clock.time_left[i] = clamp_clock(clamp_clock(game_clock.time_left[i]) + game_clock.control_time[i]);
+    game_clock.moves_left[i] = game_clock.control_moves[i];
   }
-  time_left[i] = clamp_clock(static_cast<int64_t>(
-      std::clamp(static_cast<double>(time_left[i]) + clock_stamp - t, -static_cast<double>(CLOCK_CEILING),
+  game_clock.time_left[i] = clamp_clock(static_cast<int64_t>(
+      std::clamp(static_cast<double>(game_clock.time_left[i]) + game_clock.clock_stamp - t, -static_cast<double>(CLOCK_CEILING),
                  static_cast<double>(CLOCK_CEILING))));
   // A running search negates the position's side as it goes.
   int side = game_side();
-  clock_side = (engine_mode == MODE_NORMAL || engine_mode == MODE_AUTOPLAY) ? side : 0;
-  clock_stamp = t;
+  game_clock.clock_side = (game_state.engine_mode == MODE_NORMAL || game_state.engine_mode == MODE_AUTOPLAY) ? side : 0;
+  game_clock.clock_stamp = t;
 
-  int j = clock_side + 1;
-  set_budget(static_cast<double>(time_left[j]), static_cast<double>(moves_left[j]) + 1.0);
+  int j = game_clock.clock_side + 1;
+  set_budget(static_cast<double>(game_clock.time_left[j]), static_cast<double>(game_clock.moves_left[j]) + 1.0);
   const int moves_to_go = gui_moves_to_go();
   bool agrees = false;
-  if (gui_time_known && moves_to_go > 0) {
+  if (game_clock.gui_time_known && moves_to_go > 0) {
     const int64_t remaining = gui_remaining(now_us());
     const int64_t slack = std::max(AGREEMENT_SLACK, std::abs(remaining) / 10);
-    agrees = moves_left[j] == moves_to_go && std::abs(time_left[j] - remaining) <= slack;
+    agrees = game_clock.moves_left[j] == moves_to_go && std::abs(game_clock.time_left[j] - remaining) <= slack;
   }
-  settle_budget(agrees, moves_to_go, level_increment, search_base);
+  settle_budget(agrees, moves_to_go, game_clock.level_increment, search_base);
 }
 
 void set_gui_clock(int side, int64_t own_time, int64_t increment, int moves_to_go,
                    int64_t move_time, int64_t search_base) {
   int64_t now = now_us();
-  clock_side = side;
-  fixed_move_time = std::max<int64_t>(move_time, 0);
-  gui_time_known = own_time != NO_GUI_TIME;
-  gui_time_left = gui_time_known ? own_time : 0;
-  gui_time_stamp = now;
-  level_increment = std::max<int64_t>(increment, 0);
+  game_clock.clock_side = side;
+  game_clock.fixed_move_time = std::max<int64_t>(move_time, 0);
+  game_clock.gui_time_known = own_time != NO_GUI_TIME;
+  game_clock.gui_time_left = game_clock.gui_time_known ? own_time : 0;
+  game_clock.gui_time_stamp = now;
+  game_clock.level_increment = std::max<int64_t>(increment, 0);
   if (move_time == 0) {
     // movetime 0: a move at once.
     set_search_limits(MIN_MOVE_TIME, MIN_MOVE_TIME, 0);
-    move_deadline = search_base + MIN_MOVE_TIME;
+    game_clock.move_deadline = search_base + MIN_MOVE_TIME;
     return;
   }
-  if (!gui_time_known && fixed_move_time == 0) {
+  if (!game_clock.gui_time_known && game_clock.fixed_move_time == 0) {
     // Neither clock nor time per move: the search runs to its depth.
     set_unlimited_budget();
     return;
@@ -245,30 +230,30 @@ void set_gui_clock(int side, int64_t own_time, int64_t increment, int moves_to_g
   // The design's budget on the GUI's clock: its picture of the clock is the
   // GUI's own, so it agrees wherever a number of moves to go is given.
   double moves = moves_to_go > 0 ? moves_to_go : 40;
-  set_budget(static_cast<double>(gui_time_left), moves + 1.0);
-  settle_budget(moves_to_go > 0, moves_to_go, level_increment, search_base);
+  set_budget(static_cast<double>(game_clock.gui_time_left), moves + 1.0);
+  settle_budget(moves_to_go > 0, moves_to_go, game_clock.level_increment, search_base);
 }
 
 void set_budget(double left, double moves) {
-  time_grace = TIME_GRACE;
-  if (fixed_move_time > 0) {
-    time_target = UINT64_MAX / 4;
-    time_max = UINT64_MAX / 4;
+  game_limits.grace = TIME_GRACE;
+  if (game_clock.fixed_move_time > 0) {
+    game_limits.planned = UINT64_MAX / 4;
+    game_limits.hard = UINT64_MAX / 4;
   } else if (left <= 0.0) {
     // A lost or never-set control: a small budget, never "no limit".
-    time_target = MIN_TIME_TARGET;
-    time_max = MIN_TIME_MAX;
+    game_limits.planned = MIN_TIME_TARGET;
+    game_limits.hard = MIN_TIME_MAX;
   } else {
     if (moves < 1.0) moves = 1.0;
-    time_target = std::max<uint64_t>(1, static_cast<uint64_t>(left / (2.0 * moves)));
-    time_max = std::max<uint64_t>(1, static_cast<uint64_t>(2.0 * left / moves));
+    game_limits.planned = std::max<uint64_t>(1, static_cast<uint64_t>(left / (2.0 * moves)));
+    game_limits.hard = std::max<uint64_t>(1, static_cast<uint64_t>(2.0 * left / moves));
   }
 }
 
 void level_command(char** args) {
-  level_seconds = -1;
-  level_minutes = 0;
-  level_moves = 0;
+  game_clock.level_seconds = -1;
+  game_clock.level_minutes = 0;
+  game_clock.level_moves = 0;
   if (args[0] == nullptr || args[1] == nullptr) {
     std::printf("\nusage: level <moves> <time> <increment>\n\n");
     return;
@@ -276,24 +261,24 @@ void level_command(char** args) {
   long long moves = 0, minutes = 0, seconds = -1;
   std::sscanf(args[0], "%lld", &moves);
   std::sscanf(args[1], "%lld:%lld", &minutes, &seconds);
-  level_moves = std::clamp<long long>(moves, -ARGUMENT_LIMIT, ARGUMENT_LIMIT);
-  level_minutes = std::clamp<long long>(minutes, -ARGUMENT_LIMIT, ARGUMENT_LIMIT);
-  level_seconds = std::clamp<long long>(seconds, -1, ARGUMENT_LIMIT);
-  if (level_moves == 0) level_moves = 40;
-  if (level_minutes == 0) level_minutes = 1;
-  int64_t base = level_minutes * 60000000;
-  if (level_seconds >= 0) base += level_seconds * 1000000;
+  game_clock.level_moves = std::clamp<long long>(moves, -ARGUMENT_LIMIT, ARGUMENT_LIMIT);
+  game_clock.level_minutes = std::clamp<long long>(minutes, -ARGUMENT_LIMIT, ARGUMENT_LIMIT);
+  game_clock.level_seconds = std::clamp<long long>(seconds, -1, ARGUMENT_LIMIT);
+  if (game_clock.level_moves == 0) game_clock.level_moves = 40;
+  if (game_clock.level_minutes == 0) game_clock.level_minutes = 1;
+  int64_t base = game_clock.level_minutes * 60000000;
+  if (game_clock.level_seconds >= 0) base += game_clock.level_seconds * 1000000;
   set_both_control_times(base);
-  set_both_control_moves(level_moves);
+  set_both_control_moves(game_clock.level_moves);
   int64_t increment = 0;
-  level_increment = 0;
+  game_clock.level_increment = 0;
   if (args[2] != nullptr && read_integer(args[2], increment) && increment > 0)
-    level_increment = increment * 1000000;
+    game_clock.level_increment = increment * 1000000;
   // The GUI's periods, before moves 0 became 40 above: 0 is one period for
   // the whole game.
-  gui_period_moves = std::clamp<long long>(moves, 0, ARGUMENT_LIMIT);
-  gui_moves_seen = 0;
-  fixed_move_time = 0;
+  game_clock.gui_period_moves = std::clamp<long long>(moves, 0, ARGUMENT_LIMIT);
+  game_clock.gui_moves_seen = 0;
+  game_clock.fixed_move_time = 0;
   reset_clocks();
 }
 
@@ -304,7 +289,7 @@ void st_command(char** args) {
     return;
   }
   if (n == 0) n = 1;
-  fixed_move_time = n * 1000000;
+  game_clock.fixed_move_time = n * 1000000;
 }
 
 void time_command(char** args) {
@@ -313,25 +298,25 @@ void time_command(char** args) {
     std::printf("\nusage: time <centiseconds>\n\n");
     return;
   }
-  ++move_counter;
-  if (gui_moves_seen < INT32_MAX) ++gui_moves_seen;
-  gui_time_left = t * 10000;
-  gui_time_stamp = now_us();
-  gui_time_known = true;
+  ++game_state.move_counter;
+  if (game_clock.gui_moves_seen < INT32_MAX) ++game_clock.gui_moves_seen;
+  game_clock.gui_time_left = t * 10000;
+  game_clock.gui_time_stamp = now_us();
+  game_clock.gui_time_known = true;
   // Under st the GUI sends time before every move; the per-move time stays.
-  if (fixed_move_time > 0) return;
+  if (game_clock.fixed_move_time > 0) return;
   if (t < 8000) {
-    set_both_control_times(level_minutes * 1000000);
+    set_both_control_times(game_clock.level_minutes * 1000000);
     reset_clocks();
   }
-  int64_t h = move_counter / 2;
-  int64_t m = level_moves;
+  int64_t h = game_state.move_counter / 2;
+  int64_t m = game_clock.level_moves;
   bool later_period = false;
   for (int k = 1; k <= 6; ++k) later_period = later_period || h > k * m;
   if (later_period) {
     // 0.6 of the level's base; a base with a seconds part counts it too.
-    int64_t base = level_minutes * 36000000;
-    if (level_seconds >= 0) base += level_seconds * 600000;
+    int64_t base = game_clock.level_minutes * 36000000;
+    if (game_clock.level_seconds >= 0) base += game_clock.level_seconds * 600000;
     set_both_control_times(base);
     set_both_control_moves(m);
     reset_clocks();
@@ -341,12 +326,12 @@ void time_command(char** args) {
 void otim_command(char**) {}
 
 void clear_time_limits() {
-  time_target = 0;
-  time_max = 0;
+  game_limits.planned = 0;
+  game_limits.hard = 0;
 }
 
 void set_unlimited_budget() {
   clear_time_limits();
-  time_grace = TIME_GRACE;
-  move_deadline = 0;
+  game_limits.grace = TIME_GRACE;
+  game_clock.move_deadline = 0;
 }

@@ -3,42 +3,47 @@
 
 #include <cstdint>
 
-// Three slots indexed by side + 1: Black, no side, White.
-extern int64_t control_time[3];
-extern int32_t control_moves[3];
-extern int64_t time_left[3];
-extern int32_t moves_left[3];
-extern int32_t clock_side;
-extern double clock_stamp;
-extern int64_t level_moves;
-extern int64_t level_minutes;
-extern int64_t level_seconds;
+// The clocks as the engine keeps them and the GUI's readings of them:
+// changed by the input loop (and by the search thread as a search starts).
+struct GameClock {
+  // Three slots indexed by side + 1: Black, no side, White.
+  int64_t control_time[3]{300000000, 1000000000000000, 300000000};
+  int32_t control_moves[3]{40, 1, 40};
+  int64_t time_left[3]{};
+  int32_t moves_left[3]{};
+  int32_t clock_side = 0;
+  double clock_stamp = 0.0;
+  int64_t level_moves = 0;
+  int64_t level_minutes = 0;
+  int64_t level_seconds = -1;
 
-// Fixed time per move set by st, in microseconds; 0 when the level's clocks
-// rule.
-extern int64_t fixed_move_time;
-// The GUI's reading of the engine's own clock (time command): remaining
-// microseconds and the moment it arrived.  Valid until the engine has moved.
-extern bool gui_time_known;
-extern int64_t gui_time_left;
-extern int64_t gui_time_stamp;
-// Increment per move of the last level command (microseconds).
-extern int64_t level_increment;
-// Moves per period of the GUI's control as the last level command gave it;
-// 0 when the whole game is one period (sudden death or increments only).
-extern int64_t gui_period_moves;
-// time commands since the last new, setboard or level: the GUI sends one
-// before each of the engine's moves, so this is the number of the move the
-// engine is about to make in the GUI's count.
-extern int32_t gui_moves_seen;
-// The game's start position (setboard) had Black to move.  XBoard numbers
-// moves from it in full moves, so White's first move is its move 2 and
-// White's periods end one move of its own earlier.
-extern bool gui_black_began;
+  // Fixed time per move set by st, in microseconds; 0 when the level's clocks
+  // rule.
+  int64_t fixed_move_time = 0;
+  // The GUI's reading of the engine's own clock (time command): remaining
+  // microseconds and the moment it arrived.  Valid until the engine has moved.
+  bool gui_time_known = false;
+  int64_t gui_time_left = 0;
+  int64_t gui_time_stamp = 0;
+  // Increment per move of the last level command (microseconds).
+  int64_t level_increment = 0;
+  // Moves per period of the GUI's control as the last level command gave it;
+  // 0 when the whole game is one period (sudden death or increments only).
+  int64_t gui_period_moves = 40;
+  // time commands since the last new, setboard or level: the GUI sends one
+  // before each of the engine's moves, so this is the number of the move the
+  // engine is about to make in the GUI's count.
+  int32_t gui_moves_seen = 0;
+  // The game's start position (setboard) had Black to move.  XBoard numbers
+  // moves from it in full moves, so White's first move is its move 2 and
+  // White's periods end one move of its own earlier.
+  bool gui_black_began = false;
 
-// now_us by which the running search must end so that the engine's move
-// reaches the GUI in time; 0 when no clock of the GUI bounds it.
-extern int64_t move_deadline;
+  // now_us by which the running search must end so that the engine's move
+  // reaches the GUI in time; 0 when no clock of the GUI bounds it.
+  int64_t move_deadline = 0;
+};
+extern GameClock game_clock;
 
 // Budget when the engine's clock reads zero or less.
 constexpr uint64_t MIN_TIME_TARGET = 10000;

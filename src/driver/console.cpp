@@ -8,10 +8,13 @@
 
 #include "board/position.h"
 #include "driver/clock.h"
-#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "book/minimax.h"
+#include "driver/settings.h"
 #include "driver/game.h"
 #include "driver/interpreter.h"
-#include "driver/notation.h"
+#include "notation/notation.h"
 #include "driver/output.h"
 #include "driver/ponder.h"
 #include "driver/search_thread.h"
@@ -74,17 +77,17 @@ void help_command() {
 }
 
 void log_command() {
-  logging_enabled = true;
+  settings.logging_enabled = true;
   print_line("\nlogging printf on\n");
 }
 
 void nolog_command() {
-  if (logging_enabled && log_file != nullptr) {
+  if (settings.logging_enabled && log_file_open()) {
     // The search writes to the file; it must not be closed under it.
     stop_and_wait();
     close_log_file();
   }
-  logging_enabled = false;
+  settings.logging_enabled = false;
   print_line("\nlogging printf off\n");
 }
 
@@ -101,16 +104,16 @@ void debug_command(char** args) {
   }
   if (level > INT32_MAX) level = INT32_MAX;
   if (level < INT32_MIN) level = INT32_MIN;
-  debug_level = static_cast<int32_t>(level);
+  settings.debug_level = static_cast<int32_t>(level);
 }
 
 void book_command() {
-  book_disabled = false;
+  settings.book_disabled = false;
   print_line("\nusing opening book\n");
 }
 
 void nobook_command() {
-  book_disabled = true;
+  settings.book_disabled = true;
   print_line("\nnot using opening book\n");
 }
 
@@ -162,9 +165,9 @@ void cores_command(char** args) {
 
 void auto_command() {
   take_back_prediction();
-  engine_mode = MODE_AUTOPLAY;
+  game_state.engine_mode = MODE_AUTOPLAY;
   print_line("\nautoplay mode on\n");
-  engine_on_move = true;
+  game_state.engine_on_move = true;
   update_clocks();
   start_search();
 }
@@ -178,7 +181,7 @@ void eval_command() {
 }
 
 void search_command(char** args) {
-  int32_t limit = depth_limit;
+  int32_t limit = settings.depth_limit;
   if (args[0] != nullptr && *args[0] != 0) {
     char* end = nullptr;
     long plies = std::strtol(args[0], &end, 10);
@@ -191,9 +194,17 @@ void search_command(char** args) {
   // A console search has no clock; it runs to its depth.
   clear_time_limits();
   stop_search = false;
-  search_root(limit);
-  if (is_null(best_move))
+  search_game_position(limit, false, false);
+  if (is_null(last_search.move))
     print_line("search found no move");
   else
-    std::printf("move %s\n", game_move_text(best_move));
+    std::printf("move %s\n", game_move_text(last_search.move));
+}
+
+void minmaxbook_console_command(char** args) {
+  // The rescoring searches have no clock, and the book stays off afterwards:
+  // the rescored book replaces it only by hand.
+  if (!minmaxbook_command(args, settings.threads.load(), protocol_report())) return;
+  clear_time_limits();
+  settings.book_disabled = true;
 }

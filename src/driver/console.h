@@ -17,3 +17,5 @@ void cores_command(char** args);
 void auto_command();
 void eval_command();
 void search_command(char** args);  // console search of the game position
+// minmaxbook [PLIES], with the engine's threads and thinking lines.
+void minmaxbook_console_command(char** args);

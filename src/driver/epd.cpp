@@ -3,10 +3,11 @@
 
 #include <cstring>
 
-#include "driver/engine_state.h"
-#include "driver/notation.h"
+#include "driver/game.h"
 #include "driver/search_thread.h"
-#include "search/results.h"
+#include "driver/settings.h"
+#include "notation/notation.h"
+#include "driver/search_thread.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ bool epd_blank_line(const char* line) {
   return true;
 }
 
-void read_solution_moves(const char* bm) {
-  solution_count = 0;
+void read_solution_moves(const char* bm, SolutionWatch& watch) {
+  watch.count = 0;
   std::string word;
   const char* p = bm;
   while (*p) {
@@ -66,7 +67,7 @@ void read_solution_moves(const char* bm) {
     word.assign(p, n);
     p += n;
     Move move;
-    if (solution_count < MAX_SOLUTIONS && parse_san(word.c_str(), &move, root_moves, root_moves_end))
-      solution_moves[solution_count++] = move;
+    if (watch.count < MAX_SOLUTIONS && parse_san(word.c_str(), &move, root_moves, root_moves_end))
+      watch.moves[watch.count++] = move;
   }
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "search/search.h"
+
 // Copies the value of the EPD operation tag (e.g. "bm ", blank included) up to
 // its ';' or the end of the line into out, empty when the tag is missing.  The
 // value is never longer than the line: out needs strlen(line) + 1 bytes.
@@ -12,7 +14,7 @@ void epd_field(char* out, const char* tag, const char* line);
 std::string test_message(const char* line);
 // True for a line of blanks only.
 bool epd_blank_line(const char* line);
-// Fills the search's solution list from a best-move value ("Nd5 a4") in the
+// Fills a search's solution watch from a best-move value ("Nd5 a4") in the
 // game position, whose root_moves must be generated; words that name no
 // legal move are left out.
-void read_solution_moves(const char* bm);
+void read_solution_moves(const char* bm, SolutionWatch& watch);

@@ -16,18 +16,24 @@
 #include "board/movegen.h"
 #include "book/book.h"
 #include "driver/clock.h"
-#include "driver/engine_state.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
+#include "driver/version.h"
 #include "driver/interpreter.h"
-#include "driver/notation.h"
+#include "notation/notation.h"
 #include "driver/output.h"
 #include "driver/ponder.h"
 #include "driver/search_thread.h"
 #include "driver/uci.h"
 #include "eval/eval_tables.h"
 #include "eval/prepare.h"
-#include "search/attack.h"
+#include "board/attack.h"
+#include "eval/caches.h"
 #include "search/hash_table.h"
 #include "search/search.h"
+
+GameState game_state;
 
 namespace {
 
@@ -81,6 +87,12 @@ void play_game_move(const Move& move) {
 
 }  // namespace
 
+bool set_game_fen(const char* text) {
+  if (set_fen(text)) return true;
+  new_game();
+  return false;
+}
+
 void new_game() {
   set_fen(START_FEN);
   load_book();
@@ -125,7 +137,7 @@ namespace {
 // before its first root move was done, the first legal one; false when the
 // position has none.
 bool owed_move(Move& move) {
-  move = best_move;
+  move = last_search.move;
   if (is_null(move)) first_legal_root_move(move);
   return !is_null(move);
 }
@@ -133,15 +145,14 @@ bool owed_move(Move& move) {
 }  // namespace
 
 void react_to_finished_search() {
-  while (!search_is_idle()) {
-  }
+  wait_until_idle();
   search_done = false;
-  if (engine_mode == MODE_NORMAL && engine_on_move) {
+  if (game_state.engine_mode == MODE_NORMAL && game_state.engine_on_move) {
     Move move;
     if (owed_move(move)) {
       std::printf("\nmove %s\n\n", game_move_text(move));
-      engine_on_move = false;
-      gui_time_known = false;
+      game_state.engine_on_move = false;
+      game_clock.gui_time_known = false;
       play_game_move(move);
       remember_expected_reply();
       start_pondering();
@@ -156,7 +167,7 @@ void react_to_finished_search() {
       else
         std::printf("\ncomputer mates\n");
     }
-  } else if (engine_mode == MODE_AUTOPLAY) {
+  } else if (game_state.engine_mode == MODE_AUTOPLAY) {
     Move move;
     if (owed_move(move)) {
       std::printf("move %s\n", game_move_text(move));
@@ -185,27 +196,27 @@ void engine_main(int argc, char** argv) {
   allocate_tables(MAIN_TABLE_MIB << 20, PAWN_TABLE_MIB << 20, PIECE_TABLE_MIB << 20);
   new_game();
   // The first clock update charges only the time since start-up.
-  clock_stamp = static_cast<double>(now_us());
+  game_clock.clock_stamp = static_cast<double>(now_us());
   create_search_thread();
   interpret_words(argv + 1);
-  logging_enabled = false;
+  settings.logging_enabled = false;
 
   for (;;) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(0, &readable);
     int top = 0;
-    if (search_wake_fd >= 0) {
-      FD_SET(search_wake_fd, &readable);
-      top = search_wake_fd;
+    if (search_wake_descriptor() >= 0) {
+      FD_SET(search_wake_descriptor(), &readable);
+      top = search_wake_descriptor();
     }
     // Wait at most 0.1 s, and no longer than the engine's move may take.
     int64_t wait = 100000;
-    if (move_deadline > 0 && engine_on_move && !pondering && !search_is_idle()) {
-      int64_t left = move_deadline - now_us();
+    if (game_clock.move_deadline > 0 && game_state.engine_on_move && !game_state.pondering && !search_is_idle()) {
+      int64_t left = game_clock.move_deadline - now_us();
       if (left <= 0) {
         stop_search = true;
-        move_deadline = 0;
+        game_clock.move_deadline = 0;
       } else {
         wait = std::min<int64_t>(wait, left);
       }
@@ -216,7 +227,7 @@ void engine_main(int argc, char** argv) {
       if (errno == EINTR) continue;
       quit_engine();
     }
-    if (ready > 0 && search_wake_fd >= 0 && FD_ISSET(search_wake_fd, &readable))
+    if (ready > 0 && search_wake_descriptor() >= 0 && FD_ISSET(search_wake_descriptor(), &readable))
       drain_search_wake();
     if (ready > 0 && FD_ISSET(0, &readable) && uci_mode) {
       if (!uci_read_input()) quit_engine();

@@ -1,10 +1,32 @@
 // Process start-up, the new-game routine and the input loop.
 #pragma once
 
+#include <cstdint>
+
 #include "board/position.h"
+
+constexpr int MODE_FORCE = 0;
+constexpr int MODE_ANALYZE = 1;
+constexpr int MODE_NORMAL = 2;
+constexpr int MODE_AUTOPLAY = 3;
+
+// Where the game stands for the XBoard side (the UCI side uses the mode and
+// the on-move flag too): changed by the input loop only.
+struct GameState {
+  int32_t engine_mode = MODE_NORMAL;
+  bool normal_announced = false;
+  int32_t move_counter = 0;  // time commands seen, the clock's count of moves
+  bool engine_on_move = false;
+  bool pondering = false;
+  Move predicted_move{};  // the reply a ponder search assumes
+};
+extern GameState game_state;
 
 // Starting position, book load, evaluation set-up and its self-check.
 void new_game();
+// FEN set-up of the game position; a refused text gives a new game (the
+// starting position) and false.
+bool set_game_fen(const char* text);
 // Splits a line at spaces and hands the words to interpret_words.
 void split_line(char* line);
 // Plays or drops the result of a finished search (input loop, step 3).

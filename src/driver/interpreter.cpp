@@ -14,14 +14,17 @@
 #include "driver/bench.h"
 #include "driver/clock.h"
 #include "driver/console.h"
-#include "driver/engine_state.h"
 #include "driver/game.h"
-#include "driver/notation.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
+#include "driver/version.h"
+#include "driver/game.h"
+#include "notation/notation.h"
 #include "driver/output.h"
 #include "driver/perft.h"
 #include "driver/ponder.h"
 #include "driver/search_thread.h"
-#include "search/attack.h"
+#include "board/attack.h"
 #include "search/search.h"
 
 namespace {
@@ -49,21 +52,17 @@ void print_features() {
   print_line("feature done=1\n");
 }
 
-bool same_move(const Move& a, const Move& b) {
-  return a.kind == b.kind && a.from == b.from && a.to == b.to;
-}
-
 // new and setboard: a running search is dropped, never played, and the log
 // is closed only once the search no longer writes to it.
 void drop_search_for_new_position() {
   if (!search_is_idle()) {
-    engine_on_move = false;
+    game_state.engine_on_move = false;
     stop_and_wait();
   }
   // Its result belongs to the old position; autoplay would play it even
   // without engine_on_move.
   search_done = false;
-  pondering = false;
+  game_state.pondering = false;
   close_log_file();
   forget_gui_clock();
 }
@@ -81,25 +80,25 @@ void setboard_command(char** args) {
     for (const char* c = args[i]; *c != 0 && length < FEN_TEXT_LIMIT; ++c) fen[length++] = *c;
   }
   fen[length] = 0;
-  const bool refused = set_fen(fen) != 0;
-  gui_black_began = position.side == -1;
+  const bool refused = !set_game_fen(fen);
+  game_clock.gui_black_began = position.side == -1;
   reset_clocks();
   // A refused text leaves the starting position; a position whose side not
   // to move stands in check is kept, but the engine will not play in it.
   // XBoard shows this line in a dialog.
   if (refused || king_attacked(position, -position.side)) print_line("tellusererror Illegal position");
   // Analysis goes on with the new position.
-  if (engine_mode == MODE_ANALYZE) start_search();
+  if (game_state.engine_mode == MODE_ANALYZE) start_search();
 }
 
 void go_command() {
   take_back_prediction();
-  engine_mode = MODE_NORMAL;
-  if (!normal_announced) {
+  game_state.engine_mode = MODE_NORMAL;
+  if (!game_state.normal_announced) {
     print_line("\nnormal mode on\n");
-    normal_announced = true;
+    game_state.normal_announced = true;
   }
-  engine_on_move = true;
+  game_state.engine_on_move = true;
   update_clocks();
   start_search();
 }
@@ -107,8 +106,8 @@ void go_command() {
 // Move now: only a search for the engine's own move is cut short, and its
 // best move so far is played by the input loop right after this line.
 void move_now_command() {
-  const bool own_move = (engine_mode == MODE_NORMAL && engine_on_move) || engine_mode == MODE_AUTOPLAY;
-  if (!own_move || pondering || search_is_idle()) return;
+  const bool own_move = (game_state.engine_mode == MODE_NORMAL && game_state.engine_on_move) || game_state.engine_mode == MODE_AUTOPLAY;
+  if (!own_move || game_state.pondering || search_is_idle()) return;
   stop_and_wait();
 }
 
@@ -116,16 +115,16 @@ void move_now_command() {
 // untouched.  A search is stopped and its move dropped; analysis goes on
 // with the position reached.
 void take_back_command(const char* word, int plies) {
-  if (game_history_plies() - (pondering ? 1 : 0) < plies) {
+  if (game_history_plies() - (game_state.pondering ? 1 : 0) < plies) {
     std::printf("Error (no moves to take back): %s\n", word);
     return;
   }
-  engine_on_move = false;
+  game_state.engine_on_move = false;
   release_position();
   search_done = false;
   retract_moves(position, plies);
   refresh_root();
-  if (engine_mode == MODE_ANALYZE) start_search();
+  if (game_state.engine_mode == MODE_ANALYZE) start_search();
 }
 
 void board_command() {
@@ -134,14 +133,14 @@ void board_command() {
   if (search_is_idle())
     print_board(position, stdout);
   else
-    print_board(pondering ? unpredicted_snapshot : searched_snapshot, stdout);
+    print_board(game_state.pondering ? unpredicted_snapshot : searched_snapshot, stdout);
 }
 
 void force_command() {
-  engine_mode = MODE_FORCE;
+  game_state.engine_mode = MODE_FORCE;
   print_line("\nforce mode on\n");
-  engine_on_move = false;
-  clock_side = 0;
+  game_state.engine_on_move = false;
+  game_clock.clock_side = 0;
   take_back_prediction();
   stop_and_wait();
   update_clocks();
@@ -151,24 +150,24 @@ void analyze_command() {
   take_back_prediction();
   // A search for a game move gives way: its deadline and a book move have
   // no place in analysis, which runs until exit or another command.
-  if (engine_mode != MODE_ANALYZE) {
-    engine_on_move = false;
+  if (game_state.engine_mode != MODE_ANALYZE) {
+    game_state.engine_on_move = false;
     stop_and_wait();
     search_done = false;
   }
-  engine_mode = MODE_ANALYZE;
+  game_state.engine_mode = MODE_ANALYZE;
   set_unlimited_budget();
-  clock_side = 0;
-  depth_limit = ANALYSIS_DEPTH_LIMIT;
+  game_clock.clock_side = 0;
+  settings.depth_limit = ANALYSIS_DEPTH_LIMIT;
   print_line("\nanalysis mode on \n");
   start_search();
 }
 
 void quit_or_exit(bool quit) {
-  if (quit || engine_mode == MODE_NORMAL) quit_engine();
+  if (quit || game_state.engine_mode == MODE_NORMAL) quit_engine();
   // Leaving analysis: its result is never played as a move.
-  if (engine_mode == MODE_ANALYZE) engine_on_move = false;
-  engine_mode = MODE_NORMAL;
+  if (game_state.engine_mode == MODE_ANALYZE) game_state.engine_on_move = false;
+  game_state.engine_mode = MODE_NORMAL;
   print_line("\nanalysis mode off \n");
   stop_and_wait();
 }
@@ -180,7 +179,7 @@ void sd_command(char** args) {
     print_line("\nusage: sd <plies>\n");
     return;
   }
-  depth_limit = static_cast<int32_t>(plies) * ONE_PLY;
+  settings.depth_limit = static_cast<int32_t>(plies) * ONE_PLY;
   std::printf("\ndepth set to %d\n\n", static_cast<int>(plies));
 }
 
@@ -197,7 +196,7 @@ void set_side(int side) {
 void release_position() {
   take_back_prediction();
   stop_and_wait();
-  time_grace = TIME_GRACE;
+  game_limits.grace = TIME_GRACE;
 }
 
 void apply_user_move(const char* text) {
@@ -206,13 +205,13 @@ void apply_user_move(const char* text) {
     std::printf("\nillegal move: %s\n", text);
     return;
   }
-  if (pondering) {
-    if (same_move(move, predicted_move)) {
+  if (game_state.pondering) {
+    if (same_move(move, game_state.predicted_move)) {
       // The expected reply: the ponder search becomes the engine's search.
       // The running search owns the position; the history is compacted
       // after the engine's move.
-      pondering = false;
-      engine_on_move = true;
+      game_state.pondering = false;
+      game_state.engine_on_move = true;
       // The search goes on with the move made, so root_moves cannot be
       // regenerated; the list made when the prediction was made serves.
       std::copy(predicted_root_moves, predicted_root_moves_end, root_moves);
@@ -237,7 +236,7 @@ void apply_user_move(const char* text) {
   // The engine is on move while its search runs, and also once it has
   // ended but its move is not yet played (the input loop plays it after
   // this line).
-  if (engine_mode == MODE_NORMAL && (!search_is_idle() || (search_done && engine_on_move))) return;
+  if (game_state.engine_mode == MODE_NORMAL && (!search_is_idle() || (search_done && game_state.engine_on_move))) return;
   bool was_searching = !search_is_idle();
   stop_and_wait();
   // Taking the king is no move either: nothing could be searched after it.
@@ -249,8 +248,8 @@ void apply_user_move(const char* text) {
   play_on_game_path(position, move);
   refresh_root();
   update_clocks();
-  engine_on_move = true;
-  if (engine_mode != MODE_FORCE) start_search();
+  game_state.engine_on_move = true;
+  if (game_state.engine_mode != MODE_FORCE) start_search();
 }
 
 namespace {
@@ -261,7 +260,7 @@ void new_command(char**) {
   drop_search_for_new_position();
   new_game();
   reset_clocks();
-  engine_mode = MODE_NORMAL;
+  game_state.engine_mode = MODE_NORMAL;
 }
 
 void xboard_command(char**) {
@@ -282,16 +281,16 @@ void name_command(char** args) {
 void result_command(char**) {
   // A ponder search works on a position that will never arise.
   take_back_prediction();
-  engine_mode = MODE_FORCE;
+  game_state.engine_mode = MODE_FORCE;
 }
 
 void set_pondering(bool on) {
-  ponder_enabled = on;
+  settings.ponder_enabled = on;
   print_line(on ? "\nponder on\n" : "\nponder off\n");
 }
 
 void set_post(bool on) {
-  post_enabled = on;
+  settings.post_enabled = on;
   print_line(on ? "\npost on\n" : "\npost off\n");
 }
 
@@ -361,7 +360,7 @@ constexpr CommandRow COMMANDS[] = {
     {"bench", [](char**) { bench_command(); }, ENDS_LINE, RELEASES},
     {"benchsearch", [](char**) { benchsearch_command(); }, ENDS_LINE, RELEASES},
     {"makebook", makebook_command, ENDS_LINE, RELEASES},
-    {"minmaxbook", minmaxbook_command, ENDS_LINE, RELEASES},
+    {"minmaxbook", minmaxbook_console_command, ENDS_LINE, RELEASES},
 };
 
 const CommandRow* find_command(const char* word) {
@@ -393,7 +392,7 @@ void interpret_words(char** words) {
     } else if (std::strlen(word) > LONGEST_MOVE_WORD) {
       std::printf("\n%s: unknown command\n\n", word);
     } else {
-      ++move_counter;
+      ++game_state.move_counter;
       apply_user_move(word);
     }
   }

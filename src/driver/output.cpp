@@ -7,10 +7,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
-#include "driver/engine_state.h"
-#include "driver/notation.h"
+#include "driver/settings.h"
 #include "driver/uci.h"
+#include "notation/notation.h"
 #include "search/counters.h"
 #include "search/search.h"
 
@@ -27,6 +28,11 @@ double elapsed_since(int64_t start) {
 }
 
 constexpr int LOG_NUMBERS = 10000;
+
+// The game log: opened by the search thread as a search starts, closed by
+// the input loop; log_mutex orders the two threads' views of the pointer.
+FILE* log_file = nullptr;
+std::mutex log_mutex;
 
 // A value that rounds to zero at the printed precision (unit) is printed as
 // +0: the negated draw score -0.0 and tiny negative values would read "-0".
@@ -45,60 +51,73 @@ void uci_score(double s, char* out, size_t size) {
 
 // XBoard's thinking line (with post) and the game log's line (with log on)
 // of a line of the search.
-void print_thinking(float score, double elapsed, uint64_t nodes, const char* line) {
-  if (post_enabled) {
-    std::printf("%2d %5.0f %8.0f %12lld %s\n", iteration_depth / ONE_PLY,
+void print_thinking(int depth, float score, double elapsed, uint64_t nodes, const char* line) {
+  if (settings.post_enabled) {
+    std::printf("%2d %5.0f %8.0f %12lld %s\n", depth / ONE_PLY,
                 signless_zero(static_cast<double>(score) * 100.0, 1.0), elapsed / 10000.0,
                 static_cast<long long>(nodes), line);
   }
-  if (logging_enabled && log_file != nullptr) {
-    std::fprintf(log_file, "%4.1f %s %8.1f %s\n", iteration_depth / static_cast<double>(ONE_PLY),
+  const std::lock_guard<std::mutex> lock(log_mutex);
+  if (settings.logging_enabled && log_file != nullptr) {
+    std::fprintf(log_file, "%4.1f %s %8.1f %s\n", depth / static_cast<double>(ONE_PLY),
                  score_text(score), elapsed / 1000000.0, line);
   }
 }
 
 // UCI's info line of a line of the search; rank 0: no multipv field.
-void print_uci_info(int rank, float score, const char* pv) {
-  const double elapsed = elapsed_since(search_start);
+void print_uci_info(int depth, int64_t start, int rank, float score, const char* pv) {
+  const double elapsed = elapsed_since(start);
   const uint64_t nodes = searched_nodes();
   const double nps = elapsed > 0.0 ? static_cast<double>(nodes) * 1000000.0 / elapsed : 0.0;
   char value[32];
   uci_score(score, value, sizeof value);
   char multipv[24] = "";
   if (rank > 0) std::snprintf(multipv, sizeof multipv, " multipv %d", rank);
-  std::printf("info depth %d%s score %s time %lld nodes %llu nps %lld%s%s\n", iteration_depth / ONE_PLY, multipv,
+  std::printf("info depth %d%s score %s time %lld nodes %llu nps %lld%s%s\n", depth / ONE_PLY, multipv,
               value, static_cast<long long>(elapsed / 1000.0), static_cast<unsigned long long>(nodes),
               static_cast<long long>(nps), *pv != 0 ? " pv " : "", pv);
 }
 
-}  // namespace
-
-void report_line() {
-  // Only one search runs at a time, so one buffer serves every caller.
+// One line of the search: UCI's info line, or XBoard's thinking line and
+// the game log's.  Only one search reports at a time, so one buffer serves.
+void report_search_line(const SearchLine& l) {
   static char line[PV_BUFFER_SIZE];
   if (uci_mode.load(std::memory_order_relaxed)) {
-    pv_to_coordinates(best_line, line);
-    report_uci_line(line);
+    pv_to_coordinates(l.first, line);
+    print_uci_info(l.depth, l.start, l.rank, l.score, line);
     return;
   }
-  pv_to_text(best_line, line);
-  print_thinking(iteration_score, elapsed_since(search_start), searched_nodes(), line);
+  const double elapsed = elapsed_since(l.start);
+  const uint64_t nodes = searched_nodes();
+  pv_to_text(l.first, line);
+  print_thinking(l.depth, l.score, elapsed, nodes, line);
 }
 
-void report_uci_line(const char* pv) { print_uci_info(0, iteration_score, pv); }
-
-void report_root_line(int rank, float score, const Move& first) {
-  static char line[PV_BUFFER_SIZE];
-  if (uci_mode.load(std::memory_order_relaxed)) {
-    pv_to_coordinates(first, line);
-    print_uci_info(rank, score, line);
-    return;
+class ProtocolReport final : public SearchReport {
+ public:
+  void begin(const Position& pos) override {
+    if (settings.logging_enabled.load(std::memory_order_relaxed)) open_log_file();
+    const std::lock_guard<std::mutex> lock(log_mutex);
+    if (log_file != nullptr) print_board(pos, log_file);
   }
-  const double elapsed = elapsed_since(search_start);
-  const uint64_t nodes = searched_nodes();
-  pv_to_text(first, line);
-  // XBoard tells the lines of one depth apart by their moves.
-  print_thinking(score, elapsed, nodes, line);
+  void line(const SearchLine& l) override { report_search_line(l); }
+  void ranked(const SearchLine* lines, int count) override {
+    // XBoard shows the newest line of a depth on top and takes it for the
+    // principal variation: it gets the best line last.
+    const bool uci = uci_mode.load(std::memory_order_relaxed);
+    for (int k = 0; k < count; ++k) report_search_line(lines[uci ? k : count - 1 - k]);
+  }
+};
+
+}  // namespace
+
+SearchReport& protocol_report() {
+  static ProtocolReport report;
+  return report;
+}
+
+void report_uci_line(int depth, int64_t start, float score, const char* pv) {
+  print_uci_info(depth, start, 0, score, pv);
 }
 
 const char* score_text(float score) {
@@ -165,8 +184,21 @@ char* position_to_fen(const Position& pos, char* buffer) {
   return out;
 }
 
+bool log_file_open() {
+  const std::lock_guard<std::mutex> lock(log_mutex);
+  return log_file != nullptr;
+}
+
+FILE* replace_log_file(FILE* file) {
+  const std::lock_guard<std::mutex> lock(log_mutex);
+  FILE* previous = log_file;
+  log_file = file;
+  return previous;
+}
+
 void open_log_file() {
-  if (!logging_enabled || log_file != nullptr) return;
+  const std::lock_guard<std::mutex> lock(log_mutex);
+  if (!settings.logging_enabled || log_file != nullptr) return;
   char name[32];
   for (int number = 0; number < LOG_NUMBERS; ++number) {
     std::snprintf(name, sizeof name, "velto%04d.log", number);
@@ -183,6 +215,7 @@ void open_log_file() {
 }
 
 void close_log_file() {
+  const std::lock_guard<std::mutex> lock(log_mutex);
   if (log_file == nullptr) return;
   std::fclose(log_file);
   log_file = nullptr;

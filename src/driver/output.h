@@ -4,16 +4,20 @@
 #include <cstdio>
 
 #include "board/position.h"
+#include "search/search.h"
 
-void report_line();
-// One of several lines of a completed iteration: its rank (1 = best), its
-// score and first move; the depth, time and nodes as report_line has them.
-void report_root_line(int rank, float score, const Move& first);
-// The UCI form of the thinking line, with its principal variation pv.
-void report_uci_line(const char* pv);
+// The report of the game position's searches: XBoard's thinking lines (best
+// line last among several) or UCI's info lines, and the game log.
+SearchReport& protocol_report();
+// The UCI form of a thinking line with its principal variation pv.
+void report_uci_line(int depth, int64_t start, float score, const char* pv);
 const char* score_text(float score);
 void print_board(const Position& pos, FILE* file);
 char* position_to_fen(const Position& pos, char* buffer);
 // Opens the next free "velto%04d.log" when logging is on and none is open.
 void open_log_file();
 void close_log_file();
+bool log_file_open();
+// Puts file in place of the log and returns the one open before (null:
+// none), for tests that read the log back.
+FILE* replace_log_file(FILE* file);

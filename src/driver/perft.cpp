@@ -11,9 +11,11 @@
 
 #include "board/attack_scan.h"
 #include "board/movegen.h"
-#include "driver/engine_state.h"
-#include "driver/notation.h"
-#include "search/attack.h"
+#include "driver/game.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
+#include "notation/notation.h"
+#include "board/attack.h"
 
 namespace {
 

@@ -8,10 +8,12 @@
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "driver/clock.h"
-#include "driver/engine_state.h"
-#include "driver/notation.h"
+#include "driver/game.h"
 #include "driver/search_thread.h"
-#include "search/attack.h"
+#include "driver/settings.h"
+#include "notation/notation.h"
+#include "driver/search_thread.h"
+#include "board/attack.h"
 #include "search/hash_table.h"
 #include "search/search.h"
 
@@ -57,28 +59,27 @@ void remember_expected_reply() {
 }
 
 void start_pondering() {
-  if (!ponder_enabled || engine_mode != MODE_NORMAL) return;
+  if (!settings.ponder_enabled || game_state.engine_mode != MODE_NORMAL) return;
   Move reply;
   if (!table_reply(reply, root_moves, root_moves_end)) return;
-  ponder_move = reply;
-  predicted_move = reply;
+  game_state.predicted_move = reply;
   take_snapshot(unpredicted_snapshot);
   make_move(position, reply);
   position.side = -position.side;
   predicted_root_moves_end = generate_moves(position, predicted_root_moves);
   predicted_inserted = repetition_insert(position) == 0;
-  pondering = true;
+  game_state.pondering = true;
   set_unlimited_budget();
   start_search();
 }
 
 void take_back_prediction() {
-  if (!pondering) return;
+  if (!game_state.pondering) return;
   stop_and_wait();
   if (predicted_inserted) repetition_remove(position);
   position.side = -position.side;
   unmake_move(position);
-  pondering = false;
+  game_state.pondering = false;
   search_done = false;
   // The ponder search prepared the evaluation for the predicted position.
   refresh_root();
@@ -89,7 +90,7 @@ void hint_command() {
   // Pondering means the game position is still the one after the engine's
   // move (the prediction is the hint); a running search of another kind owns
   // a position the hint is not for.
-  const bool current = pondering || (search_is_idle() && position.keys[0] == hint_key &&
+  const bool current = game_state.pondering || (search_is_idle() && position.keys[0] == hint_key &&
                                      position.side == hint_side);
   if (current) std::printf("Hint: %s\n", hint_text);
 }

@@ -4,31 +4,48 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/clock.h"
+#include <algorithm>
+
 #include "board/position.h"
-#include "driver/engine_state.h"
+#include "book/book.h"
+#include "driver/clock.h"
+#include "driver/game.h"
+#include "driver/output.h"
+#include "driver/root_choice.h"
+#include "driver/settings.h"
 #include "driver/uci.h"
-#include "search/root_choice.h"
 #include "search/search.h"
 
-void (*search_function)(int) = protocol_search;
+SearchLimits game_limits;
+SearchResult last_search;
+std::atomic<bool> search_done{false};
+void (*search_function)(int, bool) = [](int depth, bool analysis) { search_game_position(depth, analysis, true); };
 std::atomic<int32_t> search_depth_limit{GAME_DEPTH_LIMIT};
 std::atomic<int64_t> search_requested_at{0};
-int search_wake_fd = -1;
-int32_t searched_side = 1;
 Position searched_snapshot;
 Position unpredicted_snapshot;
 bool uci_analysis_requested = false;
 
 namespace {
 
+// The hand-off: the search thread holds search_mutex for as long as it
+// searches, so a successful try-lock proves that no search touches the
+// position.  search_wakeup wakes the thread for a request; search_idle wakes
+// whoever waits for the thread to be ready or a search to end.
+pthread_mutex_t search_mutex = PTHREAD_MUTEX_INITIALIZER;
+pthread_cond_t search_wakeup = PTHREAD_COND_INITIALIZER;
+pthread_cond_t search_idle = PTHREAD_COND_INITIALIZER;
+bool thread_ready = false;                  // under search_mutex
+std::atomic<bool> search_requested{false};  // set by start_search, cleared when the search begins
+
+int32_t searched_side = 1;
+int search_wake_fd = -1;
 int wake_write_fd = -1;
 bool first_search_pending = true;
 int searched_history = 0;
@@ -45,21 +62,36 @@ void signal_finished_search() {
 
 }  // namespace
 
+void search_game_position(int depth, bool analysis, bool protocol) {
+  SearchLimits& limits = game_limits;
+  limits.depth = depth;
+  limits.analysis = analysis;
+  limits.book = settings.book_disabled.load() ? nullptr : probe_book;
+  limits.threads = settings.threads.load();
+  limits.lines = 1;
+  limits.excluded = nullptr;
+  limits.excluded_count = 0;
+  if (protocol) {
+    limits.lines = std::clamp(settings.multi_pv.load(), 1, MULTI_PV_MAX);
+    limits.excluded_count = chosen_exclusions(analysis, limits.excluded);
+  }
+  last_search = search_root(position, limits, protocol_report());
+}
+
 void* search_thread_main(void*) {
   pthread_mutex_lock(&search_mutex);
   reset_clocks();
-  clock_side = 0;
+  game_clock.clock_side = 0;
   thread_ready = true;
+  pthread_cond_broadcast(&search_idle);
   for (;;) {
     // A spurious wake-up finds no request and waits again.
     while (!search_requested.load()) pthread_cond_wait(&search_wakeup, &search_mutex);
     search_requested = false;
-    analysis_search = analysis_requested.load();
-    search_function(search_depth_limit.load());
-    // Searches run directly by the console commands are no analysis.
-    analysis_search = false;
+    search_function(search_depth_limit.load(), analysis_requested.load());
     search_done = true;
     signal_finished_search();
+    pthread_cond_broadcast(&search_idle);
   }
   return nullptr;
 }
@@ -80,12 +112,13 @@ void create_search_thread() {
     std::exit(1);
   }
   pthread_detach(thread);
-  // Busy waits, as at start-up: until the thread runs, then until it waits for work.
-  while (!thread_ready) {
-  }
-  while (!search_is_idle()) {
-  }
+  // Until the thread runs and waits for work.
+  pthread_mutex_lock(&search_mutex);
+  while (!thread_ready) pthread_cond_wait(&search_idle, &search_mutex);
+  pthread_mutex_unlock(&search_mutex);
 }
+
+int search_wake_descriptor() { return search_wake_fd; }
 
 void drain_search_wake() {
   if (search_wake_fd < 0) return;
@@ -115,18 +148,18 @@ bool search_is_idle() {
   return true;
 }
 
+void wait_until_idle() {
+  // Holding the mutex, the thread waits for work; a request it has not yet
+  // taken is still to run, and its end is announced on search_idle.
+  pthread_mutex_lock(&search_mutex);
+  while (search_requested.load()) pthread_cond_wait(&search_idle, &search_mutex);
+  pthread_mutex_unlock(&search_mutex);
+}
+
 void stop_and_wait() {
   if (search_is_idle()) return;
   stop_search = true;
-  // The mutex is free either while the thread has not yet taken a request or
-  // once the search has ended; only the second means idle.
-  for (;;) {
-    pthread_mutex_lock(&search_mutex);
-    bool pending = search_requested.load();
-    pthread_mutex_unlock(&search_mutex);
-    if (!pending) return;
-    sched_yield();
-  }
+  wait_until_idle();
 }
 
 bool start_search() {
@@ -137,15 +170,15 @@ bool start_search() {
   searched_side = position.side;
   searched_history = static_cast<int>(position.undo_top - position.undo_stack);
   take_snapshot(searched_snapshot);
-  analysis_requested = uci_mode.load() ? uci_analysis_requested : engine_mode == MODE_ANALYZE;
+  analysis_requested = uci_mode.load() ? uci_analysis_requested : game_state.engine_mode == MODE_ANALYZE;
   // A UCI GUI states the clock with every search; there is no period to start.
   if (first_search_pending && !uci_mode.load()) {
     // The process's first search starts from a full control period.
     // An unlimited search (analysis) stays unlimited.
     first_search_pending = false;
-    bool unlimited = time_target.load() == 0 && time_max.load() == 0;
+    bool unlimited = game_limits.planned.load() == 0 && game_limits.hard.load() == 0;
     reset_clocks();
-    clock_side = 0;
+    game_clock.clock_side = 0;
     update_clocks();
     if (unlimited) clear_time_limits();
   }

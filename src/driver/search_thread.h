@@ -5,6 +5,17 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/search.h"
+
+// The limits of the game position's searches: the clock writes their time
+// and node budget (also while a search runs), the search thread the rest
+// before each search.
+extern SearchLimits game_limits;
+// What the last search of the game position found; read once it is idle.
+extern SearchResult last_search;
+// Set when a search of the thread has finished, cleared by whoever takes
+// its result.
+extern std::atomic<bool> search_done;
 
 void* search_thread_main(void*);
 // Starts the search thread and returns once it waits for work.
@@ -13,23 +24,26 @@ void create_search_thread();
 bool search_is_idle();
 // Stops a running or requested search and waits until the thread is idle.
 void stop_and_wait();
+// Waits, without stopping it, until the running search has ended.
+void wait_until_idle();
 // Requests one search of the game position; does nothing while one runs.
 // False when no request was made (a search runs, or the thread held the
 // mutex for a moment, as on a spurious wake-up).
 bool start_search();
 
-// The routine each search runs (protocol_search, that is search_root with
-// the protocols' lines and root moves, with the game depth limit);
-// tests put a scripted search here.
-extern void (*search_function)(int depth_limit);
+// A search of the game position under game_limits with the user's
+// settings, printed as the protocol in use prints them, its result in
+// last_search.  protocol: the protocols' several lines and chosen root
+// moves (the searches the thread runs); else one line over all moves.
+void search_game_position(int depth, bool analysis, bool protocol);
+// The routine each search of the thread runs: search_game_position with
+// the protocols' lines and root moves; tests put a scripted search here.
+extern void (*search_function)(int depth, bool analysis);
 // Depth limit of the searches the thread runs, 1/256 ply (GAME_DEPTH_LIMIT
 // unless a UCI go names a depth).
 extern std::atomic<int32_t> search_depth_limit;
 // now_us when the last search was requested: the origin of its time limits.
 extern std::atomic<int64_t> search_requested_at;
-// Side to move of the game position when the last search was requested;
-// read in place of the position while a search owns it.
-extern int32_t searched_side;
 // The game position's side to move, safe to read while a search runs.
 int game_side();
 // Moves in the game position's history (a pending prediction included),
@@ -46,6 +60,6 @@ void take_snapshot(Position& snapshot);
 extern bool uci_analysis_requested;
 // Read end of a pipe that receives one byte after every finished search, so
 // the input loop wakes at once; -1 before the thread exists.
-extern int search_wake_fd;
+int search_wake_descriptor();
 // Empties the wake pipe.
 void drain_search_wake();

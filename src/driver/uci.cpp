@@ -16,15 +16,19 @@
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "driver/clock.h"
-#include "driver/engine_state.h"
 #include "driver/game.h"
-#include "driver/notation.h"
+#include "driver/search_thread.h"
+#include "driver/settings.h"
+#include "driver/version.h"
+#include "driver/game.h"
+#include "notation/notation.h"
 #include "driver/ponder.h"
 #include "driver/search_thread.h"
-#include "search/attack.h"
+#include "board/attack.h"
+#include "eval/caches.h"
 #include "search/hash_table.h"
 #include "search/threads.h"
-#include "search/root_choice.h"
+#include "driver/root_choice.h"
 #include "search/search.h"
 
 std::atomic<bool> uci_mode{false};
@@ -117,31 +121,28 @@ void send_bestmove() {
     std::printf("bestmove %s\n", result_text);
   bestmove_owed = false;
   result_ready = false;
-  engine_on_move = false;
+  game_state.engine_on_move = false;
 }
 
 // The move to send and the reply to ponder on, once the search is idle.
 void collect_result() {
-  while (!search_is_idle()) {
-  }
+  wait_until_idle();
   search_done = false;
   search_running = false;
   result_ready = true;
-  Move move = best_move;
+  Move move = last_search.move;
   // A search stopped before its first root move was done still owes a move.
   if (is_null(move)) first_legal_root_move(move);
   std::snprintf(result_text, sizeof result_text, "%s", move_to_coordinates(move));
   ponder_text[0] = 0;
   if (is_null(move)) return;
-  make_move(position, move);
-  position.side = -position.side;
+  play_move(position, move);
   Move replies[MAX_MOVES];
   Move* const end = generate_moves(position, replies);
   Move reply;
   if (table_reply(reply, replies, end))
     std::snprintf(ponder_text, sizeof ponder_text, "%s", move_to_coordinates(reply));
-  position.side = -position.side;
-  unmake_move(position);
+  take_back_move(position);
 }
 
 // Ends the go still owed a bestmove, as stop does.
@@ -187,7 +188,7 @@ void position_command(const Words& w) {
   }
   if (k < w.size() && !same_word(w[k], "moves")) return;
   finish_go();
-  set_fen(fen.c_str());
+  set_game_fen(fen.c_str());
   // A move that is not legal ends the list: the position is the one before it.
   // The root is refreshed once, at the end: the evaluation set-up of every
   // position on the way would cost a GUI's clock dearly in long games.
@@ -269,7 +270,7 @@ void set_timed_budget(int64_t search_base) {
   set_gui_clock(go_side, current_go.time[i], current_go.increment[i], current_go.moves_to_go,
                 current_go.move_time, search_base);
   // The node limit is polled with the clock.
-  if (node_limit.load() != 0 && time_max.load() == 0) time_max = NO_TIME_LIMIT;
+  if (game_limits.nodes.load() != 0 && game_limits.hard.load() == 0) game_limits.hard = NO_TIME_LIMIT;
 }
 
 void go_command(const Words& w) {
@@ -291,17 +292,17 @@ void go_command(const Words& w) {
     if (go_kind == GoKind::TIMED) send_bestmove();
     return;
   }
-  node_limit = go.nodes;
+  game_limits.nodes = go.nodes;
   search_depth_limit = go.depth > 0 ? go.depth * ONE_PLY : GAME_DEPTH_LIMIT;
   // Only a timed search is bounded by the input loop's deadline.  The XBoard
   // side's pondering flag stays off: it would take back a predicted move.
-  engine_on_move = go_kind == GoKind::TIMED;
+  game_state.engine_on_move = go_kind == GoKind::TIMED;
   if (go_kind == GoKind::TIMED)
     set_timed_budget(now_us());
   else
     set_unlimited_budget();
   // The node limit is polled with the clock.
-  if (go_kind != GoKind::TIMED && node_limit.load() != 0) time_max = NO_TIME_LIMIT;
+  if (go_kind != GoKind::TIMED && game_limits.nodes.load() != 0) game_limits.hard = NO_TIME_LIMIT;
   search_running = true;
   // go infinite analyses: never a book move.
   uci_analysis_requested = go_kind == GoKind::INFINITE;
@@ -313,7 +314,7 @@ void go_command(const Words& w) {
 void ponderhit_command() {
   if (!bestmove_owed || go_kind != GoKind::PONDER) return;
   go_kind = GoKind::TIMED;
-  engine_on_move = true;
+  game_state.engine_on_move = true;
   if (result_ready) {
     send_bestmove();
     return;
@@ -362,16 +363,16 @@ void setoption_command(const Words& w) {
     // Read when a search starts.
     long long lines = 0;
     if (read_number(value, 0, MULTI_PV_MAX + 1, lines) && lines >= 1 && lines <= MULTI_PV_MAX)
-      multi_pv = static_cast<int>(lines);
+      settings.multi_pv = static_cast<int>(lines);
   } else if (same_word(name, "Threads")) {
     // Taken up by the next search.
     long long threads = 0;
     if (read_number(value, 0, MAX_THREADS + 1, threads) && threads >= 1 && threads <= MAX_THREADS)
       set_search_threads(static_cast<int>(threads));
   } else if (same_word(name, "Ponder")) {
-    if (read_check(value, on)) ponder_enabled = on;
+    if (read_check(value, on)) settings.ponder_enabled = on;
   } else if (same_word(name, "OwnBook")) {
-    if (read_check(value, on)) book_disabled = !on;
+    if (read_check(value, on)) settings.book_disabled = !on;
   }
 }
 

@@ -2,6 +2,9 @@
 // tables of attacking pieces to a king.
 #include "eval/eval_tables.h"
 
+#include "board/position.h"
+#include "eval/prepare.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -80,4 +83,6 @@ void build_eval_tables() {
       proximity[3][index] = clamp_to(8 - s / 4, 0, 4);
     }
   }
+  // The game position's refresh prepares the evaluation from now on.
+  set_root_preparation([](Position& pos) { prepare_evaluation(pos); });
 }

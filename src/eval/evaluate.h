@@ -4,7 +4,8 @@
 #include <cstdint>
 
 #include "board/position.h"
-#include "search/hash_table.h"
+#include "eval/caches.h"
+#include "eval/table.h"
 
 // The threads of a search share the caches.  A pawn entry's fields are read
 // and written one by one as relaxed atomics, its check word kept XORed with

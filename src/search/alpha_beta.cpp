@@ -4,12 +4,11 @@
 
 #include "board/keys.h"
 #include "board/movegen.h"
-#include "driver/engine_state.h"
 #include "eval/evaluate.h"
-#include "search/attack.h"
+#include "board/attack.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
-#include "search/search.h"
+#include "search/node.h"
 #include "search/threads.h"
 #include "search/sort.h"
 
@@ -96,11 +95,11 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
   if constexpr (HELPER) {
     if ((++poll_counter & HELPER_PUBLISH_NODES) == 0) publish_helper_nodes();
   } else if (poll_counter++ > 0) {
-    const uint64_t limit = time_max.load(std::memory_order_relaxed);
+    const SearchLimits& limits = *running_search.limits;
+    const uint64_t limit = limits.hard.load(std::memory_order_relaxed);
     if (limit != 0) {
       poll_counter = 0;
-      if (now_us() > search_start + static_cast<int64_t>(limit) + time_grace.load(std::memory_order_relaxed) ||
-          node_limit_reached()) {
+      if (limits_reached(limits, limit)) {
         stop_search.store(true, std::memory_order_relaxed);
         return DRAW_SCORE;
       }

@@ -1,19 +1,13 @@
-// The four hash tables: the main transposition table of the search and the
-// three evaluation caches (whose entries are described in eval/evaluate.h).
+// The main transposition table of the search (the evaluation's three caches
+// are in eval/caches.h).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 
 #include "board/position.h"
+#include "eval/table.h"
 
-struct HashTable {
-  uint32_t byte_size;
-  uint32_t entry_count;  // a power of two
-  uint32_t index_mask;   // main table: count - 2 (buckets of two); others: count - 1
-  void* entries;
-  uint32_t entry_size;
-};
 
 // 12 bytes.  from bit 7: terminal (valid at any depth); to bit 7: free (not
 // written since the last clearing); flags bits 0-3 kind, bits 4-5 bound.
@@ -58,18 +52,11 @@ inline bool entry_move_is(const HashEntry& e, const Move& m) {
 }
 
 extern HashTable main_table;
-extern HashTable pawn_table;
-extern HashTable piece_tables[2];  // White's pieces, Black's pieces
 
-void allocate_table(HashTable& table, uint32_t requested_bytes);
-// Sizes requested at start-up, in MiB.
+// Size requested at start-up, in MiB (the caches' are in eval/caches.h).
 constexpr uint32_t MAIN_TABLE_MIB = 32;
-constexpr uint32_t PAWN_TABLE_MIB = 8;
-constexpr uint32_t PIECE_TABLE_MIB = 8;
 // The start-up sizes (and the tests' and benchmarks' own) of all four tables.
 void allocate_tables(uint32_t main_bytes, uint32_t pawn_bytes, uint32_t piece_bytes);
-// Both piece caches, each of piece_bytes.
-void allocate_piece_tables(uint32_t piece_bytes);
 void clear_main_table();
 
 // The fields other than the check word, folded into one word.  Each half is
@@ -81,14 +68,6 @@ constexpr uint32_t entry_lock(const HashEntry& e) {
   const uint32_t move_word =
       static_cast<uint32_t>(e.from) | static_cast<uint32_t>(e.to) << 8 | static_cast<uint32_t>(e.flags) << 16;
   return value_word * 0x9e3779b1u ^ move_word * 0x85ebca77u;
-}
-template <typename T>
-inline T load_field(const T& field) {
-  return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
-}
-template <typename T>
-inline void store_field(T& field, T value) {
-  std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
 }
 // The plain fields of a table entry (check as stored, unfolded).
 inline HashEntry load_entry(const HashEntry& slot) {

@@ -1,10 +1,9 @@
 // Capture-only search at the leaves of alpha_beta.
 #include "board/movegen.h"
-#include "driver/engine_state.h"
 #include "eval/evaluate.h"
-#include "search/attack.h"
+#include "board/attack.h"
 #include "search/counters.h"
-#include "search/search.h"
+#include "search/node.h"
 #include "search/threads.h"
 
 namespace {
@@ -15,10 +14,9 @@ constinit thread_local uint32_t quiesce_polls = 0;
 
 void poll_clock() {
   if ((++quiesce_polls & 1023) != 0) return;
-  const uint64_t limit = time_max.load(std::memory_order_relaxed);
-  if (limit != 0 && (now_us() > search_start + static_cast<int64_t>(limit) +
-                                    time_grace.load(std::memory_order_relaxed) ||
-                     node_limit_reached()))
+  const SearchLimits& limits = *running_search.limits;
+  const uint64_t limit = limits.hard.load(std::memory_order_relaxed);
+  if (limit != 0 && limits_reached(limits, limit))
     stop_search.store(true, std::memory_order_relaxed);
 }
 

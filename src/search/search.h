@@ -1,5 +1,7 @@
-// Search driver, alpha-beta and quiescence; the constants and the results
-// have headers of their own.
+// The search's front door: a limits record in, lines out through a report,
+// a result record back.  Whoever starts a search (the protocols' search
+// thread, bench, the test suites, the book builder) fills in the limits and
+// hands in a report; the search itself knows nothing of protocols or books.
 #pragma once
 
 #include <atomic>
@@ -7,27 +9,84 @@
 
 #include "board/position.h"
 #include "search/constants.h"
-#include "search/counters.h"
-#include "search/results.h"
 
-extern constinit thread_local uint32_t poll_counter;
-// Nodes after which the search stops (0 = no limit), all threads together;
-// polled with the clock, so a node limit needs a time_max other than 0.
-extern std::atomic<uint64_t> node_limit;
-inline bool node_limit_reached() {
-  const uint64_t limit = node_limit.load(std::memory_order_relaxed);
-  return limit != 0 && searched_nodes() >= limit;
-}
+// Any of a test position's listed moves counts as found.
+constexpr int MAX_SOLUTIONS = 8;
+struct SolutionWatch {
+  Move moves[MAX_SOLUTIONS];
+  int count = 0;
+};
 
-void search_root(int depth_limit);
-// HELPER: the search of a helper thread (search/threads.h), which leaves the
-// clock to the main thread and stops with it.
-template <bool HELPER = false>
-float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, float beta,
-                 int depth);
-template <bool HELPER = false>
-float quiesce(Position& pos, float alpha, float beta);
-extern template float alpha_beta<false>(Position&, int, int, float, float, int);
-extern template float alpha_beta<true>(Position&, int, int, float, float, int);
-extern template float quiesce<false>(Position&, float, float);
-extern template float quiesce<true>(Position&, float, float);
+// A root book: a move for the position, or false to have it searched.
+using BookProbe = bool (*)(Position& pos, Move& move);
+
+struct SearchLimits {
+  int depth = GAME_DEPTH_LIMIT;  // 1/256 ply
+  // Planned and hard time, microseconds from the search's start (0: no
+  // limit), and the grace added to both.  Atomics: the driver's clock may
+  // change them while the search runs (a ponder hit starts the clock).
+  std::atomic<uint64_t> planned{0};
+  std::atomic<uint64_t> hard{0};
+  std::atomic<int64_t> grace{TIME_GRACE};
+  // Nodes after which the search stops (0: no limit), all threads together;
+  // polled with the clock, so a node limit needs a hard time other than 0.
+  std::atomic<uint64_t> nodes{0};
+  bool analysis = false;         // an analysis never takes a book move
+  BookProbe book = nullptr;      // asked first for a game move, when given
+  int lines = 1;                 // lines shown per depth
+  int threads = 1;               // the main thread and its helpers
+  // Root moves left out (UCI searchmoves, XBoard exclude); with any given
+  // the search does not stop early for a single move left.
+  const Move* excluded = nullptr;
+  int excluded_count = 0;
+  const SolutionWatch* watch = nullptr;  // test suites: stop soon after a solution
+};
+
+// A line of the search as the report receives it.  The rest of the line
+// after first is read from the main table.
+struct SearchLine {
+  int depth;         // 1/256 ply: the running iteration's
+  float score;       // pawns, for the side to move at the root
+  int64_t start;     // now_us() when the search started
+  Move first;
+  int rank;          // 1 = best of several lines; 0 = the one-line search
+};
+
+// Where a search's lines go.  The search calls begin once before anything
+// else, line for each new best move and for its last line, and ranked once
+// per completed iteration of several lines, best first.
+class SearchReport {
+ public:
+  virtual void begin(const Position& pos) = 0;
+  virtual void line(const SearchLine& line) = 0;
+  virtual void ranked(const SearchLine* lines, int count) = 0;
+
+ protected:
+  ~SearchReport() = default;
+};
+
+struct SearchResult {
+  Move move{};          // to play; none when the position has no legal move or a stop came first
+  bool from_book = false;
+  float score = 0.0f;   // pawns, for the side to move
+  int depth = 0;        // 1/256 ply: the last iteration's (the completed depth plus 255 units after a depth limit)
+  bool stopped = false; // the clock, a node limit or a stop ended it
+  int root_moves = 0;   // legal root moves searched in the last iteration
+  int64_t start = 0;    // now_us() at the search's start
+  int64_t tables_ready = 0;  // now_us() once the main table was cleared (bench times from here)
+  uint64_t nodes = 0;        // searched_nodes() at the end
+  uint64_t generated = 0;    // generated_nodes() at the end
+  int64_t solution_time = 0;  // microseconds to the watched solution, 0: not found
+  uint64_t solution_nodes = 0;
+};
+
+// Set to end the running search (the clock, a node limit, the GUI); cleared
+// by whoever starts a search before starting it, so that a stop given
+// meanwhile is not lost.
+extern std::atomic<bool> stop_search;
+
+// Searches pos (the game position) under limits, printing through report.
+SearchResult search_root(Position& pos, const SearchLimits& limits, SearchReport& report);
+
+// Wall-clock microseconds.
+int64_t now_us();

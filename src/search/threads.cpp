@@ -8,17 +8,16 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "search/attack.h"
 #include "search/constants.h"
 #include "search/counters.h"
-#include "search/search.h"
+#include "search/node.h"
 
-std::atomic<int> search_threads{1};
 std::atomic<bool> helpers_stop{false};
 
 namespace {
@@ -49,9 +48,9 @@ struct alignas(64) HelperCounts {
 
 // Helpers live for the process (or until the thread count changes): they are
 // never destroyed at exit, where they may still wait for work.
-Helper* helpers[MAX_THREADS];
+Helper* helpers[MAX_SEARCH_THREADS];
 int helper_count = 0;
-HelperCounts helper_counts[MAX_THREADS];
+HelperCounts helper_counts[MAX_SEARCH_THREADS];
 // The root the helpers copy when they start, written by the main thread
 // before it wakes them.
 Position root_snapshot;
@@ -68,6 +67,8 @@ uint64_t generation = 0;
 int running = 0;
 bool quitting = false;
 bool helpers_started = false;  // main thread only
+// Threads the system let us make: a failure is not retried every search.
+int thread_cap = MAX_SEARCH_THREADS;
 
 constinit thread_local HelperCounts* own_counts = nullptr;
 
@@ -117,17 +118,8 @@ void helper_search(Helper& h) {
     float best_so_far = -ROOT_BOUND;
     for (int i = 0; i < count;) {
       const Move m = list[i];
-      make_move(pos, m);
-      if (king_attacked(pos, pos.side)) {
-        unmake_move(pos);
-        for (int k = i; k + 1 < count; ++k) list[k] = list[k + 1];
-        --count;
-        continue;
-      }
-      pos.side = -pos.side;
-      const float v = -alpha_beta<true>(pos, NULL_REDUCTION, 1, -ROOT_BOUND, -best_so_far, depth - ONE_PLY);
-      pos.side = -pos.side;
-      unmake_move(pos);
+      float v;
+      if (!search_root_move<true>(pos, list, i, count, best_so_far, depth, v)) continue;
       if (search_stopped<true>()) {
         publish_helper_nodes();
         return;
@@ -191,12 +183,8 @@ void publish_helper_nodes() {
   own_counts->generated.store(moves_generated + captures_generated, std::memory_order_relaxed);
 }
 
-void set_search_threads(int count) {
-  search_threads = count < 1 ? 1 : count > MAX_THREADS ? MAX_THREADS : count;
-}
-
-void apply_search_threads() {
-  const int count = search_threads.load();
+void apply_search_threads(int wanted) {
+  const int count = std::clamp(wanted, 1, thread_cap);
   if (count - 1 == helper_count) return;
   end_helpers();
   for (int i = 0; i < count - 1; ++i) {
@@ -215,7 +203,7 @@ void apply_search_threads() {
       // Fewer threads than asked, but a working engine.
       delete h;
       std::printf("cannot create search thread %d: using %d\n", i + 2, i + 1);
-      search_threads = i + 1;
+      thread_cap = i + 1;
       return;
     }
     helpers[helper_count++] = h;

@@ -8,12 +8,10 @@
 #include <cstdint>
 
 #include "board/position.h"
-#include "driver/engine_state.h"
+#include "search/search.h"
 
 // Threads a search may use, the main thread included.
-constexpr int MAX_THREADS = 64;
-// Threads of the next search, as the commands set it (cores, UCI Threads).
-extern std::atomic<int> search_threads;
+constexpr int MAX_SEARCH_THREADS = 64;
 // Set by the main thread when it is done with its helpers' work.
 extern std::atomic<bool> helpers_stop;
 
@@ -32,12 +30,10 @@ constexpr uint32_t HELPER_PUBLISH_NODES = 1023;
 // Called on a helper thread: its counters, where the main thread sums them.
 void publish_helper_nodes();
 
-// Asks for count threads (clamped to 1..MAX_THREADS) from the next search
-// on; safe at any time, also while a search runs.
-void set_search_threads(int count);
-// Ends or starts helper threads to match search_threads; called by
-// search_root as it starts, while no helper runs.
-void apply_search_threads();
+// Ends or starts helper threads so that wanted threads (clamped to
+// 1..MAX_SEARCH_THREADS) search; called by search_root as it starts, while
+// no helper runs.
+void apply_search_threads(int wanted);
 
 // Starts the helpers on the root pos with its root moves list[0..count),
 // to at most max_depth; they run until stop_helpers.  A no-op with one thread.

@@ -1,12 +1,12 @@
 // Move texts: long algebraic for the engine's moves, a lenient reader for
 // the opponent's, and the principal variation in standard algebraic notation.
-#include "driver/notation.h"
+#include "notation/notation.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "board/movegen.h"
-#include "search/attack.h"
+#include "board/attack.h"
 #include "search/hash_table.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // the c-file and a pinned piece never makes a move ambiguous.
 #include <cstring>
 
-#include "driver/notation.h"
-#include "search/attack.h"
+#include "notation/notation.h"
+#include "board/attack.h"
 
 namespace {
 

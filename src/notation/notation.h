@@ -2,6 +2,7 @@
 #pragma once
 
 #include "board/position.h"
+#include "search/search.h"
 
 const char* move_to_text(const Move& move);
 // move_to_text of a move of the game position, with '+' exactly when it
@@ -20,3 +21,19 @@ void pv_to_coordinates(const Move& first_move, char* buffer);
 const char* move_to_coordinates(const Move& move);
 
 constexpr int PV_BUFFER_SIZE = 131072;
+
+// A report that prints nothing but reads each line from the main table as
+// a printing report does.  That walk leaves check marks behind, which the
+// search's later move flags compare against: a quiet search counts exactly
+// the nodes of one that shows its lines.
+class QuietReport final : public SearchReport {
+ public:
+  void begin(const Position&) override {}
+  void line(const SearchLine& l) override { pv_to_text(l.first, text_); }
+  void ranked(const SearchLine* lines, int count) override {
+    for (int k = count - 1; k >= 0; --k) pv_to_text(lines[k].first, text_);
+  }
+
+ private:
+  char text_[PV_BUFFER_SIZE];
+};

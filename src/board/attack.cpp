@@ -1,5 +1,5 @@
 // King-attack test and the check-square marks read by the generators.
-#include "search/attack.h"
+#include "board/attack.h"
 
 #include "board/attack_scan.h"
 

@@ -1,12 +1,7 @@
 // Several lines and chosen root moves for the protocols' searches.
-#include "search/root_choice.h"
+#include "driver/root_choice.h"
 
-#include "search/attack.h"
-#include "search/search.h"
-
-std::atomic<int> multi_pv{MULTI_PV_DEFAULT};
-int search_lines = 1;
-bool search_restrictable = false;
+#include "board/attack.h"
 
 namespace {
 
@@ -19,8 +14,6 @@ struct Exclusions {
 };
 Exclusions exclusions;
 
-bool same_move(const Move& a, const Move& b) { return a.from == b.from && a.to == b.to && a.kind == b.kind; }
-
 int find_exclusion(const Move& m) {
   for (int k = 0; k < exclusions.count; ++k)
     if (same_move(exclusions.moves[k], m)) return k;
@@ -29,8 +22,8 @@ int find_exclusion(const Move& m) {
 
 // Exclusions made for an earlier position are void.
 void forget_stale_exclusions() {
-  if (exclusions.generation != root_generation) exclusions.count = 0;
-  exclusions.generation = root_generation;
+  if (exclusions.generation != root_generation()) exclusions.count = 0;
+  exclusions.generation = root_generation();
 }
 
 void add_exclusion(const Move& m) {
@@ -39,18 +32,9 @@ void add_exclusion(const Move& m) {
 
 }  // namespace
 
-void protocol_search(int depth_limit) {
-  const int lines = multi_pv.load(std::memory_order_relaxed);
-  search_lines = lines < 1 ? 1 : lines > MULTI_PV_MAX ? MULTI_PV_MAX : lines;
-  search_restrictable = true;
-  search_root(depth_limit);
-  search_lines = 1;
-  search_restrictable = false;
-}
-
 void include_all_root_moves() {
   exclusions.count = 0;
-  exclusions.generation = root_generation;
+  exclusions.generation = root_generation();
 }
 
 void exclude_root_move(const Move& move, bool exclude, bool analysis_only) {
@@ -83,12 +67,9 @@ void limit_root_moves(const Move* chosen, int count) {
   }
 }
 
-int restrict_root_moves(Move* list, int count, bool analysis, bool& restricted) {
-  restricted = search_restrictable && exclusions.count > 0 && exclusions.generation == root_generation &&
-               (analysis || !exclusions.analysis_only);
-  if (!restricted) return count;
-  int kept = 0;
-  for (int k = 0; k < count; ++k)
-    if (find_exclusion(list[k]) < 0) list[kept++] = list[k];
-  return kept;
+int chosen_exclusions(bool analysis, const Move*& moves) {
+  const bool applies = exclusions.count > 0 && exclusions.generation == root_generation() &&
+                       (analysis || !exclusions.analysis_only);
+  moves = applies ? exclusions.moves : nullptr;
+  return applies ? exclusions.count : 0;
 }

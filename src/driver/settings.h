@@ -1,0 +1,32 @@
+// What the user sets, from the console, XBoard's commands and options or
+// UCI's options: read when a search starts (the hash sizes live with the
+// tables themselves, which the size commands rebuild).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "search/constants.h"
+#include "search/threads.h"
+
+// Lines shown per depth (UCI MultiPV, the XBoard option of that name).
+constexpr int MULTI_PV_DEFAULT = 1;
+constexpr int MULTI_PV_MAX = 32;
+// Threads a search may use, the main thread included.
+constexpr int MAX_THREADS = MAX_SEARCH_THREADS;
+
+struct EngineSettings {
+  std::atomic<bool> post_enabled{false};  // thinking lines (post, nopost)
+  bool ponder_enabled = true;             // hard, easy, UCI Ponder
+  std::atomic<bool> logging_enabled{false};  // log, nolog: the game log
+  std::atomic<bool> book_disabled{false};    // nobook, book, UCI OwnBook
+  std::atomic<int> multi_pv{MULTI_PV_DEFAULT};
+  std::atomic<int> threads{1};               // cores, UCI Threads
+  int32_t depth_limit = GAME_DEPTH_LIMIT;    // sd: benchmark and console searches, 1/256 ply
+  int32_t debug_level = 0;
+};
+extern EngineSettings settings;
+
+// Asks for count threads (clamped to 1..MAX_THREADS) from the next search
+// on; safe at any time, also while a search runs.
+void set_search_threads(int count);

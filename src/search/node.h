@@ -1,0 +1,64 @@
+// Inside the search: alpha-beta, quiescence, and the running search's clock
+// that their polls read.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/attack.h"
+#include "board/position.h"
+#include "search/counters.h"
+#include "search/search.h"
+
+// The search under way: its limits (the caller's record, which the clock
+// may change while it runs) and its start.  Set by search_root before the
+// first node.
+struct RunningSearch {
+  const SearchLimits* limits = nullptr;
+  int64_t start = 0;
+};
+extern RunningSearch running_search;
+
+extern constinit thread_local uint32_t poll_counter;
+
+inline bool node_limit_reached(const SearchLimits& limits) {
+  const uint64_t limit = limits.nodes.load(std::memory_order_relaxed);
+  return limit != 0 && searched_nodes() >= limit;
+}
+
+// The main thread's poll under a hard time: past it (with grace) or past
+// the node limit.
+inline bool limits_reached(const SearchLimits& limits, uint64_t hard) {
+  return now_us() > running_search.start + static_cast<int64_t>(hard) + limits.grace.load(std::memory_order_relaxed) ||
+         node_limit_reached(limits);
+}
+
+// HELPER: the search of a helper thread (search/threads.h), which leaves the
+// clock to the main thread and stops with it.
+template <bool HELPER = false>
+float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, float beta, int depth);
+template <bool HELPER = false>
+float quiesce(Position& pos, float alpha, float beta);
+extern template float alpha_beta<false>(Position&, int, int, float, float, int);
+extern template float alpha_beta<true>(Position&, int, int, float, float, int);
+extern template float quiesce<false>(Position&, float, float);
+extern template float quiesce<true>(Position&, float, float);
+
+// Searches root move list[i] with the window (alpha, ROOT_BOUND) to the
+// iteration's depth, its value in value.  An illegal root move is taken
+// back and leaves the list (of count moves) for good: false.  The one
+// routine of the main thread's loops and the helpers'.
+template <bool HELPER>
+[[gnu::always_inline]] inline bool search_root_move(Position& pos, Move* list, int i, int& count, float alpha,
+                                                    int depth, float& value) {
+  play_move(pos, list[i]);
+  if (king_attacked(pos, -pos.side)) {
+    take_back_move(pos);
+    for (int k = i; k + 1 < count; ++k) list[k] = list[k + 1];
+    --count;
+    return false;
+  }
+  value = -alpha_beta<HELPER>(pos, NULL_REDUCTION, 1, -ROOT_BOUND, -alpha, depth - ONE_PLY);
+  take_back_move(pos);
+  return true;
+}
