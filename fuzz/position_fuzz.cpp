@@ -96,8 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::init_engine();
   if (size > 4096) return 0;
   const std::string fen = fuzz::text_of(data, size);
-  const int rejected = set_fen(fen.c_str());
-  fuzz::require(rejected == 0 || rejected == 1, "set_fen result");
+  set_fen(fen.c_str());
   if (const char* fault = position_fault(position)) fuzz::fail("after set_fen:", fault);
   fuzz::require(position.undo_top == position.undo_stack && position.fifty == 0,
                 "set-up left history");

@@ -54,7 +54,7 @@ TEST_F(History, LongGamesStayInsideTheStackAndKeepTheirRepetitions) {
   std::mt19937 random(1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fen);
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     std::vector<uint64_t> path = {position.keys[0]};  // main key after each ply
     int rebases = 0;
     bool rebased = false;

@@ -69,7 +69,7 @@ TEST_F(Generator, MovesOfOnePieceInOrder) {
        {"g7h8q", "g7g8q"}},
   };
   for (const Case& c : cases) {
-    ASSERT_EQ(set_fen(c.fen), 0) << c.fen;
+    ASSERT_TRUE(set_fen(c.fen)) << c.fen;
     for (bool full : {true, false}) {
       std::vector<Move> list = captures_of(position);
       if (full) list = moves_of(position);
@@ -163,7 +163,7 @@ void for_each_test_position(int depth, const std::function<void()>& visit) {
   ASSERT_EQ(cases.size(), 15u);
   for (const PerftCase& c : cases)
     for (const std::string& fen : {c.fen, mirror_fen(c.fen)}) {
-      ASSERT_EQ(set_fen(fen.c_str()), 0) << fen;
+      ASSERT_TRUE(set_fen(fen.c_str())) << fen;
       fill_test_tables(position);
       for_each_node(depth, visit);
     }

@@ -135,7 +135,7 @@ TEST_F(Perft, ReferenceFileIsRead) {
 
 TEST_F(Perft, CountsOfEveryPositionAndItsMirror) {
   for (const auto& [name, c, deepest] : cases_and_twins()) {
-    ASSERT_EQ(set_fen(c.fen.c_str()), 0) << name << ": " << c.fen;
+    ASSERT_TRUE(set_fen(c.fen.c_str())) << name << ": " << c.fen;
     for (size_t d = 1; d <= deepest; ++d) {
       const uint64_t n = perft(position, static_cast<int>(d));
       EXPECT_EQ(n, c.counts[d - 1]) << name << " depth " << d << ": " << c.fen << "\n"
@@ -147,7 +147,7 @@ TEST_F(Perft, CountsOfEveryPositionAndItsMirror) {
 
 TEST_F(Perft, SearchPathKeepsThePositionConsistent) {
   for (const auto& [name, c, deepest] : cases_and_twins()) {
-    ASSERT_EQ(set_fen(c.fen.c_str()), 0) << name;
+    ASSERT_TRUE(set_fen(c.fen.c_str())) << name;
     for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= CHECKED_LIMIT; ++d) {
       std::string fault;
       const uint64_t n = checked_perft(position, static_cast<int>(d), fault);
@@ -234,7 +234,7 @@ TEST_F(Perft, CommandsRefuseBadDepthsAndLeaveThePositionAlone) {
 
 TEST_F(Perft, CommandsRefuseAKingThatCouldBeCaptured) {
   // White to move while the black king stands attacked by the e2 rook.
-  ASSERT_EQ(set_fen("4k3/8/8/8/8/8/4R3/4K3 w - -"), 0);
+  ASSERT_TRUE(set_fen("4k3/8/8/8/8/8/4R3/4K3 w - -"));
   for (auto command : {perft_command, divide_command}) {
     const std::string out = run(command, {"2"});
     EXPECT_NE(out.find("side not to move is in check"), std::string::npos) << out;

@@ -81,7 +81,7 @@ TEST_F(Primitives, RookTakesRookAndComesBack) {
 class Fen : public BoardTest {};
 
 TEST_F(Fen, StartingPosition) {
-  ASSERT_EQ(set_fen(START), 0);
+  ASSERT_TRUE(set_fen(START));
   int pieces = 0;
   for (const PieceList& l : position.piece_lists) pieces += l.count;
   EXPECT_EQ(pieces, 32);
@@ -132,7 +132,7 @@ TEST_F(Fen, FieldsAreReadLeniently) {
       {"4k3/8/8/8/3pP3/8/8/4K3 b - e3x", -1, 0, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(set_fen(c.fen), 0) << c.fen;
+    EXPECT_TRUE(set_fen(c.fen)) << c.fen;
     EXPECT_EQ(position.side, c.side) << c.fen;
     EXPECT_EQ(position.castling, c.castling) << c.fen;
     EXPECT_EQ(position.ep_square, c.ep) << c.fen;
@@ -148,7 +148,7 @@ TEST_F(Fen, EnPassantInTheGuiFormEnablesTheCapture) {
 }
 
 TEST_F(Fen, RejectedTextsLeaveTheStartingPosition) {
-  ASSERT_EQ(set_fen(START), 0);
+  ASSERT_TRUE(set_fen(START));
   uint64_t start_keys[4];
   std::memcpy(start_keys, position.keys, sizeof start_keys);
   const char* bad[] = {
@@ -169,13 +169,13 @@ TEST_F(Fen, RejectedTextsLeaveTheStartingPosition) {
   };
   for (const char* fen : bad) {
     set_fen("4k3/8/8/8/8/8/8/R3K3 b Q -");  // something else first
-    EXPECT_EQ(set_fen(fen), 1) << fen;
+    EXPECT_FALSE(set_fen(fen)) << fen;
     EXPECT_EQ(std::memcmp(start_keys, position.keys, sizeof start_keys), 0) << fen;
     EXPECT_EQ(position.castling, 15) << fen;
     EXPECT_EQ(position.side, 1) << fen;
     EXPECT_EQ(position_fault(position), nullptr) << fen;
   }
-  EXPECT_EQ(set_fen("4k3/NNNNNNNN/NN6/8/8/8/8/4K3 w"), 0);  // ten, the most a game can have
+  EXPECT_TRUE(set_fen("4k3/NNNNNNNN/NN6/8/8/8/8/4K3 w"));  // ten, the most a game can have
 }
 
 class MakeMove : public BoardTest {};
@@ -211,7 +211,7 @@ TEST_F(MakeMove, EveryKindChangesAndRestoresItsState) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fen) + " " + c.move);
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     Position* before = new Position(position);
     const Move m = find_move(position, c.move);
     EXPECT_EQ(m.kind, c.kind);

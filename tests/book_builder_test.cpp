@@ -148,7 +148,7 @@ TEST_F(MakeBook, StopsEachLineAfterItsPlies) {
 
 TEST_F(MakeBook, KeepsTheGamePosition) {
   write_text("lines.pgn", LINES);
-  ASSERT_EQ(set_fen("4k3/8/8/8/8/8/8/R3K3 w Q -"), 0);
+  ASSERT_TRUE(set_fen("4k3/8/8/8/8/8/8/R3K3 w Q -"));
   uint64_t key = position.keys[0];
   makebook("lines.pgn");
   EXPECT_EQ(position.keys[0], key);

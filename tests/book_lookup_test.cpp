@@ -75,8 +75,8 @@ std::set<std::string> chosen_moves(int searches) {
   std::set<std::string> seen;
   settings.book_disabled = false;
   for (int k = 0; k < searches; ++k) {
-    search_root(4 * ONE_PLY);
-    seen.insert(coordinate(best_move));
+    run_search(4 * ONE_PLY);
+    seen.insert(coordinate(last_search.move));
   }
   settings.book_disabled = true;
   return seen;
@@ -87,7 +87,7 @@ class Book : public ::testing::Test {
   void SetUp() override {
     init_engine();
     dir = temp_dir();
-    ASSERT_EQ(set_fen(START), 0);
+    ASSERT_TRUE(set_fen(START));
   }
   void TearDown() override {
     load_book_file("");  // back to an empty book
@@ -107,7 +107,7 @@ TEST_F(Book, OneRecordGivesExactlyThatMoveWithItsValue) {
   EXPECT_EQ(coordinate(list[0]), "e2e4");
   EXPECT_EQ(list[0].score, 0.3f);
   // The same position reached by the other colour has another key.
-  ASSERT_EQ(set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"), 0);
+  ASSERT_TRUE(set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq -"));
   EXPECT_EQ(book_moves(position, list), list);
 }
 
@@ -141,7 +141,7 @@ TEST_F(Book, ALostBookMoveIsNeverPlayed) {
   load_book_file(path("all_lost.bin").c_str());
   chosen_moves(1);
   EXPECT_GT(nodes_made, 0u);
-  EXPECT_FALSE(is_null(best_move));
+  EXPECT_FALSE(is_null(last_search.move));
 }
 
 TEST_F(Book, APositionOutOfTheBookIsSearchedThoughAMoveLeadsBackIn) {
@@ -181,15 +181,15 @@ TEST_F(Book, RecordsWithoutAFiniteValueAreIgnored) {
   write_book(path("nan_only.bin"), {{key_after("e2e4"), nan}});
   load_book_file(path("nan_only.bin").c_str());
   settings.book_disabled = false;
-  search_root(3 * ONE_PLY);
+  run_search(3 * ONE_PLY);
   settings.book_disabled = true;
   EXPECT_GT(nodes_made, 0u);
-  EXPECT_FALSE(is_null(best_move));
+  EXPECT_FALSE(is_null(last_search.move));
 }
 
 TEST_F(Book, AMoveThatLeavesTheKingAttackedIsNeverPlayed) {
   // The bishop on e2 is pinned by the rook on e8.
-  ASSERT_EQ(set_fen("4r1k1/8/8/8/8/8/4B3/4K3 w - -"), 0);
+  ASSERT_TRUE(set_fen("4r1k1/8/8/8/8/8/4B3/4K3 w - -"));
   write_book(path("pin.bin"), {{key_after("e2d3"), 1.0f}, {key_after("e1d1"), 0.0f}});
   load_book_file(path("pin.bin").c_str());
   Move list[MAX_MOVES];
@@ -217,14 +217,14 @@ TEST_F(Book, ThePlayedMoveCarriesItsTrueCheckFlag) {
       {"4k3/8/8/8/8/8/8/R3K3 w - -", "a1a8", 1},
   };
   for (const CheckCase& c : cases) {
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     write_book(path("check.bin"), {{key_after(c.move), 0.5f}});
     load_book_file(path("check.bin").c_str());
     settings.book_disabled = false;
-    search_root(4 * ONE_PLY);
+    run_search(4 * ONE_PLY);
     settings.book_disabled = true;
-    EXPECT_EQ(coordinate(best_move), c.move);
-    EXPECT_EQ(best_move.gives_check, c.gives_check) << c.move;
+    EXPECT_EQ(coordinate(last_search.move), c.move);
+    EXPECT_EQ(last_search.move.gives_check, c.gives_check) << c.move;
   }
 }
 
@@ -250,7 +250,7 @@ TEST_F(Book, EmptyMissingAndRandomBooksAreSafe) {
   load_book_file(path("random.bin").c_str());
   EXPECT_EQ(book_count, 4000u);
   for (const char* fen : {START, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "4k3/8/8/8/8/8/8/4K3 b - -"}) {
-    ASSERT_EQ(set_fen(fen), 0);
+    ASSERT_TRUE(set_fen(fen));
     const Move* end = book_moves(position, list);
     EXPECT_LE(end - list, root_moves_end - root_moves);
     const std::set<std::string> played = chosen_moves(3);

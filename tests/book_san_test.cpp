@@ -84,7 +84,7 @@ TEST(ParseSan, ReadsLegalMovesOnly) {
       {black_castling, "Kd7", "e8", "d7", KIND_KING_RIGHTS},
   };
   for (const SanCase& c : cases) {
-    ASSERT_EQ(set_fen(c.fen), 0) << c.fen;
+    ASSERT_TRUE(set_fen(c.fen)) << c.fen;
     Move move{};
     int found = parse_san(c.text, &move, root_moves, root_moves_end);
     if (c.from == nullptr) {
@@ -100,7 +100,7 @@ TEST(ParseSan, ReadsLegalMovesOnly) {
 
 TEST(ParseSan, ReadsEnPassant) {
   // The en-passant field names the pawn that has just made its double step.
-  ASSERT_EQ(set_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d5"), 0);
+  ASSERT_TRUE(set_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d5"));
   Move move{};
   ASSERT_EQ(parse_san("exd6", &move, root_moves, root_moves_end), 1);
   EXPECT_EQ(move.kind, KIND_EN_PASSANT);
@@ -108,7 +108,7 @@ TEST(ParseSan, ReadsEnPassant) {
 }
 
 TEST(ParseSan, RefusalLeavesTheOutputAlone) {
-  ASSERT_EQ(set_fen("4k3/8/8/8/8/5N2/8/1N2K3 w - -"), 0);
+  ASSERT_TRUE(set_fen("4k3/8/8/8/8/5N2/8/1N2K3 w - -"));
   Move move{};
   move.from = 77;
   EXPECT_EQ(parse_san("Nd2", &move, root_moves, root_moves_end), 0);
@@ -122,7 +122,7 @@ TEST(ParseSan, ReadsEveryBestMoveOfASuite) {
   int lines = 0, moves = 0;
   while (std::getline(in, line)) {
     ++lines;
-    ASSERT_EQ(set_fen(line.c_str()), 0) << line;
+    ASSERT_TRUE(set_fen(line.c_str())) << line;
     char bm[512];
     epd_field(bm, "bm ", line.c_str());
     char* save = nullptr;

@@ -105,23 +105,20 @@ TEST_F(OutputTest, BoardDiagram) {
 TEST_F(OutputTest, ThinkingLine) {
   set_fen(START);
   refresh_root();
-  best_line = Move{};
-  iteration_depth = 6 * 256 + 255;
-  iteration_score = -1.5f;
-  search_start = now_us();
+  const SearchLine shown{6 * 256 + 255, -1.5f, now_us(), Move{}, 0};
   nodes_made = 1200;
   qnodes_made = 34;
   settings.post_enabled = true;
   settings.logging_enabled = false;
   testing::internal::CaptureStdout();
-  report_line();
+  protocol_report().line(shown);
   std::string line = testing::internal::GetCapturedStdout();
   settings.post_enabled = false;
   // depth, centipawns, centiseconds, nodes, line
   EXPECT_EQ(line.substr(0, 8), " 6  -150");
   EXPECT_NE(line.find("         1234 "), std::string::npos) << line;
   testing::internal::CaptureStdout();
-  report_line();
+  protocol_report().line(shown);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
@@ -129,18 +126,16 @@ TEST_F(OutputTest, ThinkingLine) {
 TEST_F(OutputTest, DrawScoreHasNoMinusSign) {
   set_fen(START);
   refresh_root();
-  best_line = Move{};
-  iteration_depth = 4 * 256;
-  search_start = now_us();
+  const int64_t start = now_us();
   settings.post_enabled = true;
   for (const float score : {-0.0f, -0.001f}) {
-    iteration_score = score;
+    const SearchLine shown{4 * 256, score, start, Move{}, 0};
     testing::internal::CaptureStdout();
-    report_line();
+    protocol_report().line(shown);
     EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 8), " 4     0") << score;
     uci_mode = true;
     testing::internal::CaptureStdout();
-    report_line();
+    protocol_report().line(shown);
     const std::string uci = testing::internal::GetCapturedStdout();
     uci_mode = false;
     EXPECT_EQ(uci.substr(0, 26), "info depth 4 score cp 0 ti") << score;
@@ -159,13 +154,14 @@ TEST_F(OutputTest, LogNamesAreTakenExclusively) {
 
   settings.logging_enabled = true;
   open_log_file();
-  ASSERT_NE(log_file, nullptr);
-  FILE* first = log_file;
+  ASSERT_TRUE(log_file_open());
+  FILE* const first = replace_log_file(nullptr);
+  replace_log_file(first);
   open_log_file();  // one is open already
-  EXPECT_EQ(log_file, first);
-  std::fputs("new game\n", log_file);
+  EXPECT_EQ(replace_log_file(first), first);
+  std::fputs("new game\n", first);
   close_log_file();
-  EXPECT_EQ(log_file, nullptr);
+  EXPECT_FALSE(log_file_open());
 
   std::ifstream old_log("velto0000.log"), new_log("velto0002.log");
   std::string old_text, new_text;
@@ -187,7 +183,7 @@ TEST_F(OutputTest, LogNamesAreTakenExclusively) {
   ASSERT_EQ(chdir(gone), 0);
   ASSERT_EQ(rmdir(gone), 0);
   open_log_file();
-  EXPECT_EQ(log_file, nullptr);
+  EXPECT_FALSE(log_file_open());
   close_log_file();
   settings.logging_enabled = false;
   ASSERT_EQ(chdir(here), 0);

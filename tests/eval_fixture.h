@@ -32,11 +32,11 @@ class EvalFixture : public ::testing::Test {
     std::memset(piece_tables[1].entries, 0, piece_tables[1].byte_size);
   }
 
-  static void set_up(const char* fen) { ASSERT_EQ(set_fen(fen), 0) << fen; }
+  static void set_up(const char* fen) { ASSERT_TRUE(set_fen(fen)) << fen; }
 
   static float fresh_evaluate(const char* fen) {
     empty_caches();
-    EXPECT_EQ(set_fen(fen), 0) << fen;
+    EXPECT_TRUE(set_fen(fen)) << fen;
     return evaluate(position);
   }
 

@@ -60,7 +60,7 @@ TEST_F(EvalTable, MatchesTheConsole) {
   ASSERT_EQ(rows.size(), 50u);
   start_small_engine();
   for (const Row& row : rows) {
-    ASSERT_EQ(set_fen(row.fen.c_str()), 0) << row.fen;
+    ASSERT_TRUE(set_fen(row.fen.c_str())) << row.fen;
     const float positional = evaluate(position);
     const float running = position.undo_top->move.score;
     char text[128];

@@ -169,7 +169,7 @@ enum class Mode { NORMAL, FORCE, ANALYZE };
 // engine tables, worked by the same board code.
 struct Game {
   Mode mode = Mode::NORMAL;
-  bool game_state.engine_on_move = false;
+  bool engine_on_move = false;
   bool thinking = false;  // a search for the engine's own move runs
   // The side whose moves the engine's list of root moves holds: white and
   // black change the side to move but not that list, so a move sent right
@@ -178,7 +178,7 @@ struct Game {
   void reset() {
     set_fen(START);
     mode = Mode::NORMAL;
-    game_state.engine_on_move = thinking = false;
+    engine_on_move = thinking = false;
     root_side = position.side;
   }
   std::vector<Move> legal() const {

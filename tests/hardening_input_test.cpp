@@ -60,7 +60,7 @@ TEST_F(HardenedInput, SetFenRefusesImpossibleMaterial) {
       {"QQ6/8/8/8/8/8/PPPPPPP1/K6k w - -", 0},               // one queen promoted
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(set_fen(c.fen), c.rejected) << c.fen;
+    EXPECT_EQ(!set_fen(c.fen), c.rejected != 0) << c.fen;
     EXPECT_EQ(position_fault(position), nullptr) << c.fen;
     EXPECT_LE(root_moves_end - root_moves, MAX_MOVES) << c.fen;
   }

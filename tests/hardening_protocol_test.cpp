@@ -26,6 +26,7 @@
 #include "eval/eval_tables.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
+#include "search/node.h"
 #include "search/search.h"
 #include "engine_setup.h"
 
@@ -199,7 +200,7 @@ TEST_F(EngineUnderCommands, CaptureSearchEndsOnAStopAndOnTheClock) {
     position.undo_limit = position.undo_top + 64;  // as a search sets it
     stop_search = stop;
     game_limits.hard = limit;
-    search_start = now_us() - 10000000;  // a search begun ten seconds ago
+    last_search.start = now_us() - 10000000;  // a search begun ten seconds ago
     game_limits.grace = 0;
     const uint64_t before = qnodes_made;
     quiesce(position, -MATE_SCORE, MATE_SCORE);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "eval/caches.h"
 #include "search/hash_table.h"
 
 namespace {

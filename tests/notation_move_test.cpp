@@ -47,7 +47,7 @@ TEST(MoveToText, WritesPieceSquaresCaptureCheckAndPromotion) {
   };
   init_engine();
   for (const TextCase& c : cases) {
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     Move list[MAX_MOVES];
     Move* end = checked_moves(list);
     const Move* found = nullptr;
@@ -78,7 +78,7 @@ TEST(GameMoveText, MarksExactlyTheMovesThatGiveCheck) {
   };
   init_engine();
   for (const TextCase& c : cases) {
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     const uint64_t key = position.keys[0];
     for (const uint8_t flag : {0, 1}) {
       const Move* found = nullptr;
@@ -180,7 +180,7 @@ TEST(ParseMove, ReadsEveryFormAndFailsUnlessExactlyOneMoveMatches) {
   };
   init_engine();
   for (const ParseCase& c : cases) {
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     Move out{};
     const int result = parse_move(c.text, &out, root_moves, root_moves_end);
     if (c.expected[0] == 0) {
@@ -196,7 +196,7 @@ TEST(ParseMove, ReadsEveryFormAndFailsUnlessExactlyOneMoveMatches) {
 
 TEST(ParseMove, CopiesTheWholeGeneratedMove) {
   init_engine();
-  ASSERT_EQ(set_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d5"), 0);
+  ASSERT_TRUE(set_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d5"));
   Move out{};
   ASSERT_EQ(parse_move("exd6", &out, root_moves, root_moves_end), 1);
   EXPECT_EQ(out.kind, KIND_EN_PASSANT);

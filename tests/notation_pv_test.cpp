@@ -94,7 +94,7 @@ TEST(PvToText, WritesStandardAlgebraicWithMoveNumbers) {
   };
   init_engine();
   for (const PvCase& c : cases) {
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     ASSERT_TRUE(play_line(c.game));
     EXPECT_EQ(line_text(words(c.line)), c.text) << c.fen << " / " << c.line;
   }
@@ -103,7 +103,7 @@ TEST(PvToText, WritesStandardAlgebraicWithMoveNumbers) {
 TEST(PvToText, AMoveThatIsNotGeneratedGivesAnEmptyLine) {
   init_engine();
   for (const char* game : {"", "e2e4"}) {
-    ASSERT_EQ(set_fen(START), 0);
+    ASSERT_TRUE(set_fen(START));
     ASSERT_TRUE(play_line(game));
     Move bogus{};
     bogus.from = square_of(1, 4);
@@ -118,7 +118,7 @@ TEST(PvToText, AMoveThatIsNotGeneratedGivesAnEmptyLine) {
 
 TEST(PvToText, StopsWhereTheUndoStackEnds) {
   init_engine();
-  ASSERT_EQ(set_fen(START), 0);
+  ASSERT_TRUE(set_fen(START));
   const Move first = store_line(words("e2e4 e7e5 d2d4 d7d5 c2c4 c7c5 b2b4 b7b5"));
   // A long history made straight on the position (no re-basing) that comes
   // back to the starting position, leaving room for seven more moves.

@@ -25,10 +25,10 @@ std::string signature() {
   std::string out;
   for (const char* fen : FENS) {
     set_fen(fen);
-    search_root(4 * ONE_PLY);
+    run_search(4 * ONE_PLY);
     char line[256];
-    std::snprintf(line, sizeof line, "%d-%d-%d %.6f %d %d %llu %llu %llu %llu\n", best_move.from, best_move.to,
-                  best_move.kind, iteration_score, iteration_depth, root_move_count,
+    std::snprintf(line, sizeof line, "%d-%d-%d %.6f %d %d %llu %llu %llu %llu\n", last_search.move.from, last_search.move.to,
+                  last_search.move.kind, last_search.score, last_search.depth, last_search.root_moves,
                   static_cast<unsigned long long>(nodes_made), static_cast<unsigned long long>(qnodes_made),
                   static_cast<unsigned long long>(moves_generated),
                   static_cast<unsigned long long>(captures_generated));

@@ -43,19 +43,19 @@ const GameCase GAMES[] = {
 TEST(SearchLeavesPosition, UnchangedAfterACompleteSearch) {
   init_engine();
   for (const GameCase& c : GAMES) {
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     ASSERT_TRUE(play_line(c.game));
     const PositionSnapshot before(position);
-    search_root(4 * ONE_PLY);
+    run_search(4 * ONE_PLY);
     EXPECT_EQ(before.difference(position), "") << c.fen;
-    EXPECT_TRUE(is_legal_root_move(best_move)) << c.fen;
+    EXPECT_TRUE(is_legal_root_move(last_search.move)) << c.fen;
   }
 }
 
 TEST(ThreadStop, LeavesThePositionUnchangedAndAMoveToPlay) {
   init_engine();
   for (const GameCase& c : GAMES) {
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     ASSERT_TRUE(play_line(c.game));
     const PositionSnapshot before(position);
     stop_search.store(false);
@@ -63,10 +63,10 @@ TEST(ThreadStop, LeavesThePositionUnchangedAndAMoveToPlay) {
       std::this_thread::sleep_for(std::chrono::milliseconds(40));
       stop_search.store(true);
     });
-    search_root(GAME_DEPTH_LIMIT);
+    run_search(GAME_DEPTH_LIMIT);
     stopper.join();
     EXPECT_EQ(before.difference(position), "") << c.fen;
-    EXPECT_TRUE(is_legal_root_move(best_move)) << c.fen;
+    EXPECT_TRUE(is_legal_root_move(last_search.move)) << c.fen;
     stop_search.store(false);
   }
 }
@@ -76,20 +76,20 @@ TEST(SearchLeavesPosition, UnchangedAfterTheHardTimeLimit) {
   game_limits.grace.store(0);
   game_limits.hard.store(20000);  // 20 ms
   for (const GameCase& c : GAMES) {
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     ASSERT_TRUE(play_line(c.game));
     const PositionSnapshot before(position);
     stop_search.store(false);
-    search_root(GAME_DEPTH_LIMIT);
+    run_search(GAME_DEPTH_LIMIT);
     EXPECT_TRUE(stop_search.load()) << c.fen;
-    EXPECT_LT(iteration_depth, GAME_DEPTH_LIMIT);
+    EXPECT_LT(last_search.depth, GAME_DEPTH_LIMIT);
     // The last line shows a real score even when the stop came before the
     // running iteration completed a root move.
-    if (iteration_depth > 2 * ONE_PLY) {
-      EXPECT_GT(iteration_score, -MATE_THRESHOLD) << c.fen;
+    if (last_search.depth > 2 * ONE_PLY) {
+      EXPECT_GT(last_search.score, -MATE_THRESHOLD) << c.fen;
     }
     EXPECT_EQ(before.difference(position), "") << c.fen;
-    EXPECT_TRUE(is_legal_root_move(best_move)) << c.fen;
+    EXPECT_TRUE(is_legal_root_move(last_search.move)) << c.fen;
   }
   init_engine();
 }
@@ -98,11 +98,11 @@ TEST(SearchDriver, AStopDuringTheFirstRootMoveStillGivesALegalMove) {
   init_engine();
   // The first generated and sorted moves are illegal here (the king is in
   // check); the move must be a legal one.
-  ASSERT_EQ(set_fen("4k3/8/8/8/8/8/8/R3K2r w - -"), 0);
+  ASSERT_TRUE(set_fen("4k3/8/8/8/8/8/8/R3K2r w - -"));
   stop_search.store(true);
-  search_root(GAME_DEPTH_LIMIT);
-  EXPECT_TRUE(is_legal_root_move(best_move));
-  EXPECT_EQ(iteration_depth, 2 * ONE_PLY);
+  run_search(GAME_DEPTH_LIMIT);
+  EXPECT_TRUE(is_legal_root_move(last_search.move));
+  EXPECT_EQ(last_search.depth, 2 * ONE_PLY);
   init_engine();
 }
 
@@ -113,33 +113,34 @@ TEST(SearchDriver, AStopDuringTheFirstRootMoveStillGivesALegalMove) {
 TEST(SearchDriver, AStopBeforeTheFirstRootMoveReportsNoMate) {
   init_engine();
   for (const bool uci : {false, true}) {
-    ASSERT_EQ(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"), 0);
+    ASSERT_TRUE(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"));
     uci_mode.store(uci);
     settings.post_enabled.store(true);
     settings.logging_enabled.store(true);
-    log_file = std::tmpfile();
+    FILE* const log_file = std::tmpfile();
     ASSERT_NE(log_file, nullptr);
+    replace_log_file(log_file);
     stop_search.store(true);
     testing::internal::CaptureStdout();
-    search_root(GAME_DEPTH_LIMIT);
+    run_search(GAME_DEPTH_LIMIT);
     const std::string out = testing::internal::GetCapturedStdout();
+    replace_log_file(nullptr);
     std::rewind(log_file);
     std::string log;
     for (int c; (c = std::fgetc(log_file)) != EOF;) log += static_cast<char>(c);
     std::fclose(log_file);
-    log_file = nullptr;
     settings.logging_enabled.store(false);
     uci_mode.store(false);
-    ASSERT_TRUE(is_legal_root_move(best_move));
-    EXPECT_GT(iteration_score, -5.0f);
-    EXPECT_LT(iteration_score, 5.0f);
+    ASSERT_TRUE(is_legal_root_move(last_search.move));
+    EXPECT_GT(last_search.score, -5.0f);
+    EXPECT_LT(last_search.score, 5.0f);
     char pv[PV_BUFFER_SIZE];
     if (uci) {
-      pv_to_coordinates(best_move, pv);
+      pv_to_coordinates(last_search.move, pv);
       EXPECT_NE(out.find("info depth 2 score cp "), std::string::npos) << out;
       EXPECT_EQ(out.find("mate"), std::string::npos) << out;
     } else {
-      pv_to_text(best_move, pv);
+      pv_to_text(last_search.move, pv);
       EXPECT_EQ(out.find("-51200"), std::string::npos) << out;
       EXPECT_EQ(log.find("M00"), std::string::npos) << log;
       EXPECT_NE(log.find(pv), std::string::npos) << log;
@@ -155,46 +156,48 @@ TEST(SearchDriver, PlannedTimeStopsAfterASecondRootMoveUnlessTheScoreFalls) {
   const char* fen = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -";
   game_limits.grace.store(0);
   game_limits.planned.store(1);
-  ASSERT_EQ(set_fen(fen), 0);
-  previous_score = -100.0f;
-  search_root(6 * ONE_PLY);
+  ASSERT_TRUE(set_fen(fen));
+  forget_last_search(-100.0f);
+  run_search(6 * ONE_PLY);
   EXPECT_TRUE(stop_search.load());
-  EXPECT_EQ(iteration_depth, 2 * ONE_PLY);
-  EXPECT_EQ(root_move_index, 1);  // stopped right after the second move
+  EXPECT_EQ(last_search.depth, 2 * ONE_PLY);
+  EXPECT_EQ(last_search.last_root_move, 1);  // stopped right after the second move
   // A root score 0.25 or more below the last iteration's suspends the stop
   // for that iteration.
   stop_search.store(false);
-  ASSERT_EQ(set_fen(fen), 0);
-  previous_score = 100.0f;
-  search_root(6 * ONE_PLY);
-  EXPECT_EQ(iteration_depth, 3 * ONE_PLY);
+  ASSERT_TRUE(set_fen(fen));
+  forget_last_search(100.0f);
+  run_search(6 * ONE_PLY);
+  EXPECT_EQ(last_search.depth, 3 * ONE_PLY);
   init_engine();
 }
 
 TEST(SearchDriver, SolutionTimingAndItsStop) {
   init_engine();
-  ASSERT_EQ(set_fen("6k1/5ppp/8/8/8/8/8/R5K1 w - -"), 0);
+  ASSERT_TRUE(set_fen("6k1/5ppp/8/8/8/8/8/R5K1 w - -"));
   Move mate;
   ASSERT_EQ(parse_move("a1a8", &mate, root_moves, root_moves_end), 1);
-  solution_moves[0] = Move{};
-  solution_moves[1] = mate;
-  solution_count = 2;
-  search_root(4 * ONE_PLY);
-  EXPECT_GT(solution_time, 0);
-  EXPECT_GT(solution_nodes, 0u);
+  SolutionWatch watch;
+  watch.moves[0] = Move{};
+  watch.moves[1] = mate;
+  watch.count = 2;
+  game_limits.watch = &watch;
+  run_search(4 * ONE_PLY);
+  EXPECT_GT(last_search.solution_time, 0);
+  EXPECT_GT(last_search.solution_nodes, 0u);
   // Found more than half of time_max (less the grace) after the start: stop.
-  ASSERT_EQ(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"), 0);
-  search_root(3 * ONE_PLY);
-  solution_moves[0] = best_move;
-  solution_count = 1;
+  ASSERT_TRUE(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"));
+  run_search(3 * ONE_PLY);
+  watch.moves[0] = last_search.move;
+  watch.count = 1;
   game_limits.hard.store(10000000);
   game_limits.grace.store(6000000);  // hard limit 16 s away; the solution rule fires
   stop_search.store(false);
   reset_search_state();
-  ASSERT_EQ(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"), 0);
-  search_root(GAME_DEPTH_LIMIT);
+  ASSERT_TRUE(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"));
+  run_search(GAME_DEPTH_LIMIT);
   EXPECT_TRUE(stop_search.load());
-  EXPECT_LT(iteration_depth, 8 * ONE_PLY);
+  EXPECT_LT(last_search.depth, 8 * ONE_PLY);
   init_engine();
 }
 
@@ -224,7 +227,7 @@ TEST(AlphaBeta, DrawRules) {
   };
   init_engine();
   for (const DrawCase& c : cases) {
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     position.fifty = c.fifty;
     if (c.in_history) repetition_insert(position);
     const float v = search_node(-ROOT_BOUND, ROOT_BOUND, 3 * ONE_PLY);
@@ -253,7 +256,7 @@ TEST(AlphaBeta, MateBeatsTheFiftyMoveCount) {
   };
   init_engine();
   for (const FiftyCase& c : cases) {
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     position.fifty = c.fifty;
     const PositionSnapshot before(position);
     EXPECT_EQ(search_node(-ROOT_BOUND, ROOT_BOUND, 2 * ONE_PLY), c.value) << c.fen << " fifty " << c.fifty;
@@ -262,16 +265,16 @@ TEST(AlphaBeta, MateBeatsTheFiftyMoveCount) {
 
   // At the root, with the count at 99: Ra8 mates on the hundredth half-move;
   // without a mate every move that neither captures nor moves a pawn draws.
-  ASSERT_EQ(set_fen("6k1/5ppp/8/8/8/8/8/R5K1 w - -"), 0);
+  ASSERT_TRUE(set_fen("6k1/5ppp/8/8/8/8/8/R5K1 w - -"));
   position.fifty = 99;
-  search_root(4 * ONE_PLY);
-  EXPECT_EQ(best_move.from, square_of(0, 0));
-  EXPECT_EQ(best_move.to, square_of(7, 0));
-  EXPECT_EQ(iteration_score, MATE_SCORE);  // mate in one
-  ASSERT_EQ(set_fen("4k3/8/8/8/8/8/8/R3K3 w - -"), 0);
+  run_search(4 * ONE_PLY);
+  EXPECT_EQ(last_search.move.from, square_of(0, 0));
+  EXPECT_EQ(last_search.move.to, square_of(7, 0));
+  EXPECT_EQ(last_search.score, MATE_SCORE);  // mate in one
+  ASSERT_TRUE(set_fen("4k3/8/8/8/8/8/8/R3K3 w - -"));
   position.fifty = 99;
-  search_root(4 * ONE_PLY);
-  EXPECT_EQ(iteration_score, DRAW_SCORE);
+  run_search(4 * ONE_PLY);
+  EXPECT_EQ(last_search.score, DRAW_SCORE);
 }
 
 TEST(AlphaBeta, MateAndStalemateAreStoredAsTerminalExactEntries) {
@@ -285,7 +288,7 @@ TEST(AlphaBeta, MateAndStalemateAreStoredAsTerminalExactEntries) {
       {"k7/2Q5/1K6/8/8/8/8/8 b - -", DRAW_SCORE},
   };
   for (const TerminalCase& c : cases) {
-    ASSERT_EQ(set_fen(c.fen), 0);
+    ASSERT_TRUE(set_fen(c.fen));
     EXPECT_EQ(search_node(-ROOT_BOUND, ROOT_BOUND, 2 * ONE_PLY), c.value);
     HashEntry found;
     ASSERT_TRUE(probe_entry(position, found));
@@ -298,7 +301,7 @@ TEST(AlphaBeta, MateAndStalemateAreStoredAsTerminalExactEntries) {
 
 TEST(AlphaBeta, AStopDuringTheFirstMoveReturnsMinusMateAndStoresNothing) {
   init_engine();
-  ASSERT_EQ(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"), 0);
+  ASSERT_TRUE(set_fen("r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP3PPP/R2QKB1R w KQ -"));
   stop_search.store(true);
   EXPECT_EQ(search_node(-ROOT_BOUND, ROOT_BOUND, 4 * ONE_PLY), -MATE_SCORE);
   HashEntry found;
@@ -309,14 +312,14 @@ TEST(AlphaBeta, AStopDuringTheFirstMoveReturnsMinusMateAndStoresNothing) {
 TEST(Quiesce, StandPatAndAlphaBounds) {
   init_engine();
   // No captures for White.
-  ASSERT_EQ(set_fen("4k3/8/8/8/8/8/4P3/4K3 w - -"), 0);
+  ASSERT_TRUE(set_fen("4k3/8/8/8/8/8/4P3/4K3 w - -"));
   position.undo_limit = position.undo_top + 64;
   captures_generated = 0;
   const float stand = quiesce(position, -ROOT_BOUND, ROOT_BOUND);
   EXPECT_EQ(quiesce(position, stand + 3.0f, ROOT_BOUND), stand + 3.0f);  // alpha exactly
   EXPECT_EQ(quiesce(position, -ROOT_BOUND, stand), stand);                // beta at stand pat
   // A hanging queen: beta at or below stand pat returns before generating.
-  ASSERT_EQ(set_fen("4k3/8/8/3q4/8/8/8/3RK3 w - -"), 0);
+  ASSERT_TRUE(set_fen("4k3/8/8/3q4/8/8/8/3RK3 w - -"));
   position.undo_limit = position.undo_top + 64;
   const float low = quiesce(position, -ROOT_BOUND, -ROOT_BOUND + 1.0f);
   EXPECT_EQ(captures_generated, 0u);
@@ -344,7 +347,7 @@ TEST(Quiesce, CapturesThatLeaveTheKingAttackedAreIgnored) {
       {"4k3/4r3/8/8/3q4/8/4N3/4K3 w - -", "the knight on e2 is pinned by the rook: Nxd4 is illegal"},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(set_fen(c.fen), 0) << c.fen;
+    ASSERT_TRUE(set_fen(c.fen)) << c.fen;
     position.undo_limit = position.undo_top + 64;
     const float stand = (position.undo_top->move.score * static_cast<float>(position.side)) +
                         evaluate(position) * static_cast<float>(position.side) + SIDE_TO_MOVE_BONUS;

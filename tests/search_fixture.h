@@ -14,10 +14,13 @@
 #include "board/position.h"
 #include "driver/game.h"
 #include "driver/search_thread.h"
+#include "driver/output.h"
 #include "driver/settings.h"
 #include "notation/notation.h"
 #include "eval/eval_tables.h"
+#include "eval/caches.h"
 #include "search/hash_table.h"
+#include "search/node.h"
 #include "search/search.h"
 
 // A private working directory for the files the engine writes on its own
@@ -47,8 +50,16 @@ inline void init_engine() {
   game_limits.planned.store(0);
   game_limits.hard.store(0);
   game_limits.grace.store(TIME_GRACE);
+  game_limits.watch = nullptr;
   stop_search.store(false);
-  solution_count = 0;
+}
+
+// A search of the game position as the console runs one: the game's
+// limits and the settings, one line over all moves, lines printed as the
+// protocol in use prints them.
+inline const SearchResult& run_search(int depth) {
+  search_game_position(depth, false, false);
+  return last_search;
 }
 
 // Table contents, check marks and carried-over values as a fresh process
@@ -60,8 +71,7 @@ inline void reset_search_state() {
   std::memset(main_table.entries, 0, main_table.byte_size);
   std::memset(position.check_marks, 0, sizeof position.check_marks);
   position.check_stamp[0] = position.check_stamp[1] = 0;
-  previous_score = 0.0f;
-  poll_counter = 0;
+  forget_last_search();
 }
 
 // What a search or a printed line must leave as it found it.  Piece lists
@@ -105,8 +115,7 @@ inline bool play_line(const char* line) {
     line += used;
     Move m;
     if (!parse_move(word, &m, root_moves, root_moves_end)) return false;
-    make_move(position, m);
-    position.side = -position.side;
+    play_move(position, m);
     repetition_insert(position);
     compact_history(position);
     refresh_root();

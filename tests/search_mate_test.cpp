@@ -47,15 +47,15 @@ class Mates : public ::testing::TestWithParam<MateCase> {};
 TEST_P(Mates, FindsTheFastestMateWithItsScore) {
   const MateCase& c = GetParam();
   init_engine();
-  ASSERT_EQ(set_fen(c.fen), 0);
-  search_root(12 * ONE_PLY);
-  const std::string played = coordinate(best_move);
+  ASSERT_TRUE(set_fen(c.fen));
+  run_search(12 * ONE_PLY);
+  const std::string played = coordinate(last_search.move);
   EXPECT_NE(std::find(c.solutions.begin(), c.solutions.end(), played), c.solutions.end())
       << "played " << played;
   // Mate in n for the side to move scores 513 - n at the root.
-  EXPECT_EQ(iteration_score, 513.0f - static_cast<float>(c.moves));
+  EXPECT_EQ(last_search.score, 513.0f - static_cast<float>(c.moves));
   // A mate score ends the deepening at the end of its iteration.
-  EXPECT_LE(iteration_depth, (2 * c.moves + 1) * ONE_PLY);
+  EXPECT_LE(last_search.depth, (2 * c.moves + 1) * ONE_PLY);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Mates, ::testing::ValuesIn(MATES),
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Mates, ::testing::ValuesIn(MATES),
 struct NoMoveCase {
   const char* name;
   const char* fen;
-  float score;  // iteration_score after the search
+  float score;  // last_search.score after the search
 };
 
 // Checkmated and stalemated roots have no move to play; neither has an
@@ -80,13 +80,13 @@ class NoMove : public ::testing::TestWithParam<NoMoveCase> {};
 TEST_P(NoMove, ReturnsTheNullMove) {
   const NoMoveCase& c = GetParam();
   init_engine();
-  ASSERT_EQ(set_fen(c.fen), 0);
-  iteration_score = 12345.0f;
-  best_move.from = 1;
-  best_move.to = 2;
-  search_root(6 * ONE_PLY);
-  EXPECT_TRUE(is_null(best_move));
-  EXPECT_EQ(iteration_score, c.score);
+  ASSERT_TRUE(set_fen(c.fen));
+  last_search.score = 12345.0f;
+  last_search.move.from = 1;
+  last_search.move.to = 2;
+  run_search(6 * ONE_PLY);
+  EXPECT_TRUE(is_null(last_search.move));
+  EXPECT_EQ(last_search.score, c.score);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NoMove, ::testing::ValuesIn(NO_MOVES),
@@ -95,31 +95,31 @@ INSTANTIATE_TEST_SUITE_P(Table, NoMove, ::testing::ValuesIn(NO_MOVES),
 TEST(Mates, BeingMatedScoresMinusFiveHundredTwelvePlusTheDistance) {
   init_engine();
   // Black's only move Kc8 is met by Ra8 mate.
-  ASSERT_EQ(set_fen("1k6/8/2K5/8/8/8/8/R7 b - -"), 0);
-  search_root(8 * ONE_PLY);
-  EXPECT_FALSE(is_null(best_move));
-  EXPECT_EQ(iteration_score, -(MATE_SCORE - 1.0f));  // mated in one: -511
+  ASSERT_TRUE(set_fen("1k6/8/2K5/8/8/8/8/R7 b - -"));
+  run_search(8 * ONE_PLY);
+  EXPECT_FALSE(is_null(last_search.move));
+  EXPECT_EQ(last_search.score, -(MATE_SCORE - 1.0f));  // mated in one: -511
 }
 
 TEST(SearchDriver, SingleLegalMoveStopsAfterTheFirstIteration) {
   init_engine();
   // The black king's only move is a8-b8.
-  ASSERT_EQ(set_fen("k7/8/1K6/8/8/8/8/1R6 b - -"), 0);
-  search_root(GAME_DEPTH_LIMIT);
-  EXPECT_EQ(coordinate(best_move), "a8b8");
-  EXPECT_EQ(root_move_count, 1);
-  EXPECT_EQ(iteration_depth, 2 * ONE_PLY);
+  ASSERT_TRUE(set_fen("k7/8/1K6/8/8/8/8/1R6 b - -"));
+  run_search(GAME_DEPTH_LIMIT);
+  EXPECT_EQ(coordinate(last_search.move), "a8b8");
+  EXPECT_EQ(last_search.root_moves, 1);
+  EXPECT_EQ(last_search.depth, 2 * ONE_PLY);
 }
 
 TEST(SearchDriver, DepthLimitsGiveTheDocumentedIterationDepth) {
   init_engine();
-  ASSERT_EQ(set_fen("4k3/8/8/8/8/8/4P3/4K3 w - -"), 0);
-  search_root(300);  // below two plies: no iteration at all
-  EXPECT_EQ(iteration_depth, 511);
+  ASSERT_TRUE(set_fen("4k3/8/8/8/8/8/4P3/4K3 w - -"));
+  run_search(300);  // below two plies: no iteration at all
+  EXPECT_EQ(last_search.depth, 511);
   EXPECT_EQ(nodes_made, 0u);
-  EXPECT_FALSE(is_null(best_move));  // still a move to play
-  search_root(4 * ONE_PLY);  // completed depth plus 255 units
-  EXPECT_EQ(iteration_depth, 4 * ONE_PLY + 255);
+  EXPECT_FALSE(is_null(last_search.move));  // still a move to play
+  run_search(4 * ONE_PLY);  // completed depth plus 255 units
+  EXPECT_EQ(last_search.depth, 4 * ONE_PLY + 255);
   EXPECT_GT(nodes_made, 0u);
 }
 

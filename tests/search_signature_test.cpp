@@ -47,10 +47,10 @@ std::string compute_signature() {
   for (int i = 0; i < BENCH_COUNT; ++i) {
     set_fen(BENCH_POSITIONS[i]);
     stop_search.store(false);
-    search_root(SIGNATURE_DEPTH * ONE_PLY);
+    run_search(SIGNATURE_DEPTH * ONE_PLY);
     char line[160];
-    std::snprintf(line, sizeof line, "%2d %-6s %+.6f nodes %llu qnodes %llu\n", i, move_to_coordinates(best_move),
-                  iteration_score, static_cast<unsigned long long>(nodes_made),
+    std::snprintf(line, sizeof line, "%2d %-6s %+.6f nodes %llu qnodes %llu\n", i, move_to_coordinates(last_search.move),
+                  last_search.score, static_cast<unsigned long long>(nodes_made),
                   static_cast<unsigned long long>(qnodes_made));
     out << line;
     total += nodes_made + qnodes_made;

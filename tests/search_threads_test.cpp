@@ -37,7 +37,7 @@ class Threads : public ::testing::Test {
     stop_search.store(false);
   }
   static bool legal_in(const char* fen, const Move& m) {
-    EXPECT_EQ(set_fen(fen), 0);
+    EXPECT_TRUE(set_fen(fen));
     return !is_null(m) && is_legal_move(position, m);
   }
 };
@@ -94,7 +94,7 @@ TEST_F(Threads, CountIsClampedToWhatTheEngineRuns) {
   for (const Case& c : {Case{0, 1}, Case{-5, 1}, Case{1, 1}, Case{4, 4}, Case{MAX_THREADS, MAX_THREADS},
                         Case{1000, MAX_THREADS}}) {
     set_search_threads(c.asked);
-    EXPECT_EQ(search_threads.load(), c.kept) << c.asked;
+    EXPECT_EQ(settings.threads.load(), c.kept) << c.asked;
   }
 }
 
@@ -104,29 +104,29 @@ TEST_F(Threads, CountIsClampedToWhatTheEngineRuns) {
 TEST_F(Threads, SeveralThreadsPlayLegalMovesAndCountEveryThread) {
   set_search_threads(4);
   for (int i : {1, 13, 16, 27}) {
-    ASSERT_EQ(set_fen(BENCH_POSITIONS[i]), 0);
+    ASSERT_TRUE(set_fen(BENCH_POSITIONS[i]));
     stop_search.store(false);
-    search_root(6 * ONE_PLY);
+    run_search(6 * ONE_PLY);
     EXPECT_FALSE(stop_search.load()) << i;
     EXPECT_GT(helper_nodes(), 0u) << i;
     EXPECT_EQ(searched_nodes(), nodes_made + qnodes_made + helper_nodes());
     EXPECT_GT(generated_nodes(), moves_generated + captures_generated);
-    EXPECT_TRUE(legal_in(BENCH_POSITIONS[i], best_move)) << i;
+    EXPECT_TRUE(legal_in(BENCH_POSITIONS[i], last_search.move)) << i;
   }
   // A search that ends before the helpers have woken (one legal move) plays
   // its own move, never what a helper found in the search before.
   const char* single_reply = "R6k/5K2/8/8/8/8/8/8 b - -";
   for (int round = 0; round < 20; ++round) {
-    ASSERT_EQ(set_fen(BENCH_POSITIONS[1]), 0);
-    search_root(5 * ONE_PLY);
-    ASSERT_EQ(set_fen(single_reply), 0);
-    search_root(GAME_DEPTH_LIMIT);
-    ASSERT_TRUE(legal_in(single_reply, best_move)) << "round " << round;
+    ASSERT_TRUE(set_fen(BENCH_POSITIONS[1]));
+    run_search(5 * ONE_PLY);
+    ASSERT_TRUE(set_fen(single_reply));
+    run_search(GAME_DEPTH_LIMIT);
+    ASSERT_TRUE(legal_in(single_reply, last_search.move)) << "round " << round;
   }
   // Back to one thread: no helper is left counting.
   set_search_threads(1);
-  ASSERT_EQ(set_fen(BENCH_POSITIONS[1]), 0);
-  search_root(4 * ONE_PLY);
+  ASSERT_TRUE(set_fen(BENCH_POSITIONS[1]));
+  run_search(4 * ONE_PLY);
   EXPECT_EQ(helper_nodes(), 0u);
 }
 
@@ -136,16 +136,16 @@ TEST_F(Threads, SeveralThreadsPlayLegalMovesAndCountEveryThread) {
 TEST_F(Threads, OneThreadStaysDeterministic) {
   auto counts = [] {
     allocate_tables(1 << 20, 1 << 18, 1 << 18);
-    EXPECT_EQ(set_fen(BENCH_POSITIONS[5]), 0);
+    EXPECT_TRUE(set_fen(BENCH_POSITIONS[5]));
     std::memset(position.check_marks, 0, sizeof position.check_marks);
-    search_root(5 * ONE_PLY);
+    run_search(5 * ONE_PLY);
     return searched_nodes();
   };
   set_search_threads(1);
   const uint64_t before = counts();
   set_search_threads(3);
-  ASSERT_EQ(set_fen(BENCH_POSITIONS[5]), 0);
-  search_root(5 * ONE_PLY);
+  ASSERT_TRUE(set_fen(BENCH_POSITIONS[5]));
+  run_search(5 * ONE_PLY);
   set_search_threads(1);
   EXPECT_EQ(counts(), before);
 }
@@ -156,13 +156,13 @@ TEST_F(Threads, MatesStayMates) {
   set_search_threads(4);
   const char* krk = "8/8/8/4k3/8/8/8/R3K3 w - -";
   for (int round = 0; round < 2; ++round) {
-    ASSERT_EQ(set_fen(krk), 0);
+    ASSERT_TRUE(set_fen(krk));
     stop_search.store(false);
     game_limits.grace.store(0);
     game_limits.hard.store(3000000);
-    search_root(GAME_DEPTH_LIMIT);
-    EXPECT_NE(iteration_score, ROOT_BOUND) << "round " << round;
-    EXPECT_TRUE(legal_in(krk, best_move));
+    run_search(GAME_DEPTH_LIMIT);
+    EXPECT_NE(last_search.score, ROOT_BOUND) << "round " << round;
+    EXPECT_TRUE(legal_in(krk, last_search.move));
   }
   clear_time_limits();
   game_limits.grace.store(TIME_GRACE);
@@ -171,20 +171,20 @@ TEST_F(Threads, MatesStayMates) {
 // A clock stop and a stop from outside end the helpers with the main thread.
 TEST_F(Threads, StopsReachEveryThread) {
   set_search_threads(4);
-  ASSERT_EQ(set_fen(BENCH_POSITIONS[13]), 0);
+  ASSERT_TRUE(set_fen(BENCH_POSITIONS[13]));
   game_limits.grace.store(0);
   game_limits.planned.store(0);
   game_limits.hard.store(200000);
   const int64_t start = now_us();
-  search_root(GAME_DEPTH_LIMIT);
+  run_search(GAME_DEPTH_LIMIT);
   EXPECT_LT(now_us() - start, 2000000);
-  EXPECT_TRUE(legal_in(BENCH_POSITIONS[13], best_move));
+  EXPECT_TRUE(legal_in(BENCH_POSITIONS[13], last_search.move));
 
   clear_time_limits();
   stop_search.store(true);  // a stop given before the search begins its iterations
-  ASSERT_EQ(set_fen(BENCH_POSITIONS[13]), 0);
-  search_root(GAME_DEPTH_LIMIT);
-  EXPECT_TRUE(legal_in(BENCH_POSITIONS[13], best_move));
+  ASSERT_TRUE(set_fen(BENCH_POSITIONS[13]));
+  run_search(GAME_DEPTH_LIMIT);
+  EXPECT_TRUE(legal_in(BENCH_POSITIONS[13], last_search.move));
   game_limits.grace.store(TIME_GRACE);
 }
 

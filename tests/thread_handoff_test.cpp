@@ -42,12 +42,12 @@ std::atomic<int> stopped_by_flag{0};
 std::atomic<int64_t> scripted_length{2000000};
 
 // Reads and changes the position as a search does, until stopped.
-void scripted_search(int) {
+void scripted_search(int, bool) {
   ++searches_begun;
   int64_t start = now_us();
   uint64_t key = position.keys[0];
   Move first = root_moves[0];
-  best_move = Move{};
+  last_search.move = Move{};
   while (!stop_search.load() && now_us() - start < scripted_length.load()) {
     if (root_moves_end > root_moves) {
       make_move(position, first);
@@ -57,7 +57,7 @@ void scripted_search(int) {
   if (stop_search.load()) ++stopped_by_flag;
   if (position.keys[0] != key) ADD_FAILURE() << "position changed under the search";
   Move legal;
-  if (first_legal_root_move(legal)) best_move = legal;
+  if (first_legal_root_move(legal)) last_search.move = legal;
   ++searches_ended;
 }
 
@@ -138,7 +138,7 @@ class ThreadHandoff : public ::testing::Test {
   void TearDown() override {
     stop_and_wait();
     settle();
-    search_function = search_root;
+    search_function = protocol_search;
     game_state.engine_mode = MODE_NORMAL;
   }
 };
@@ -171,7 +171,7 @@ TEST_F(ThreadHandoff, StartWhileRunningStartsNothing) {
 
 TEST_F(ThreadHandoff, SpuriousWakeupStartsNothing) {
   int begun = searches_begun;
-  for (int i = 0; i < 20; ++i) pthread_cond_broadcast(&search_wakeup);
+  for (int i = 0; i < 20; ++i) nudge_search_thread();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(searches_begun, begun);
   EXPECT_TRUE(search_is_idle());
@@ -324,7 +324,7 @@ class ThreadPonder : public ThreadHandoff {
  protected:
   void SetUp() override {
     ThreadHandoff::SetUp();
-    search_function = search_root;
+    search_function = protocol_search;
     run_line("st 1");
     run_line("hard");
     run_line("nobook");

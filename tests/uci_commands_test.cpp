@@ -20,6 +20,7 @@
 #include "driver/uci.h"
 #include "eval/eval_tables.h"
 #include "search/counters.h"
+#include "eval/caches.h"
 #include "search/hash_table.h"
 #include "driver/root_choice.h"
 #include "search/search.h"
@@ -180,15 +181,13 @@ TEST_F(UciCommands, ScoreForms) {
   } cases[] = {{512.0f, "score mate 1 "},   {511.0f, "score mate 2 "},  {-511.0f, "score mate -1 "},
                {-509.0f, "score mate -3 "}, {0.25f, "score cp 25 "},   {-1.5f, "score cp -150 "},
                {-0.004f, "score cp 0 "},    {127.0f, "score cp 12700 "}};
-  search_start = now_us();
+  const int64_t start = now_us();
   nodes_made = 1000;
   qnodes_made = 234;
-  iteration_depth = 5 * 256 + 255;
   for (const auto& c : cases) {
-    iteration_score = c.score;
     testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
-    report_uci_line("e2e4 e7e5");
+    report_uci_line(5 * 256 + 255, start, c.score, "e2e4 e7e5");
     const std::string line = testing::internal::GetCapturedStdout();
     testing::internal::CaptureStdout();
     EXPECT_EQ(line.rfind("info depth 5 ", 0), 0u) << line;

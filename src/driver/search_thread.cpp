@@ -25,7 +25,7 @@
 SearchLimits game_limits;
 SearchResult last_search;
 std::atomic<bool> search_done{false};
-void (*search_function)(int, bool) = [](int depth, bool analysis) { search_game_position(depth, analysis, true); };
+void (*search_function)(int, bool) = protocol_search;
 std::atomic<int32_t> search_depth_limit{GAME_DEPTH_LIMIT};
 std::atomic<int64_t> search_requested_at{0};
 Position searched_snapshot;
@@ -77,6 +77,10 @@ void search_game_position(int depth, bool analysis, bool protocol) {
   }
   last_search = search_root(position, limits, protocol_report());
 }
+
+void protocol_search(int depth, bool analysis) { search_game_position(depth, analysis, true); }
+
+void nudge_search_thread() { pthread_cond_broadcast(&search_wakeup); }
 
 void* search_thread_main(void*) {
   pthread_mutex_lock(&search_mutex);

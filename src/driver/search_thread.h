@@ -36,9 +36,13 @@ bool start_search();
 // last_search.  protocol: the protocols' several lines and chosen root
 // moves (the searches the thread runs); else one line over all moves.
 void search_game_position(int depth, bool analysis, bool protocol);
-// The routine each search of the thread runs: search_game_position with
-// the protocols' lines and root moves; tests put a scripted search here.
+// The routine each search of the thread runs (protocol_search unless tests
+// put a scripted search here), and the protocols' own: search_game_position
+// with their several lines and chosen root moves.
 extern void (*search_function)(int depth, bool analysis);
+void protocol_search(int depth, bool analysis);
+// Wakes the search thread without a request, as a spurious wake-up does.
+void nudge_search_thread();
 // Depth limit of the searches the thread runs, 1/256 ply (GAME_DEPTH_LIMIT
 // unless a UCI go names a depth).
 extern std::atomic<int32_t> search_depth_limit;

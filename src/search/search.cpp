@@ -174,6 +174,7 @@ void RootSearch::one_line_iterations(Move* list, int count, bool restricted, int
     pos_.undo_limit = pos_.undo_top + SEARCH_PLY_LIMIT;
     float best_so_far = -ROOT_BOUND;
     for (int i = 0; i < count;) {
+      result_.last_root_move = i;
       const Move m = list[i];
       float v;
       // An illegal root move leaves the list for good.
@@ -247,6 +248,7 @@ void RootSearch::several_lines_iterations(Move* list, int count, bool restricted
     int ranked = 0;
     bool whole = true;  // every move of the iteration searched and counted
     for (int i = 0; i < count;) {
+      result_.last_root_move = i;
       const Move m = list[i];
       const bool filled = ranked == lines;
       const float floor = filled ? std::fmax(scores[lines - 1], -ROOT_BOUND) : -ROOT_BOUND;
@@ -375,6 +377,12 @@ SearchResult RootSearch::run() {
 }
 
 }  // namespace
+
+void forget_last_search(float previous_score) {
+  it = Iteration{};
+  it.previous_score = previous_score;
+  poll_counter = 0;
+}
 
 SearchResult search_root(Position& pos, const SearchLimits& limits, SearchReport& report) {
   return RootSearch(pos, limits, report).run();

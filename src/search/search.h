@@ -72,6 +72,7 @@ struct SearchResult {
   int depth = 0;        // 1/256 ply: the last iteration's (the completed depth plus 255 units after a depth limit)
   bool stopped = false; // the clock, a node limit or a stop ended it
   int root_moves = 0;   // legal root moves searched in the last iteration
+  int last_root_move = 0;  // index in the root list of the move searched last
   int64_t start = 0;    // now_us() at the search's start
   int64_t tables_ready = 0;  // now_us() once the main table was cleared (bench times from here)
   uint64_t nodes = 0;        // searched_nodes() at the end
@@ -87,6 +88,11 @@ extern std::atomic<bool> stop_search;
 
 // Searches pos (the game position) under limits, printing through report.
 SearchResult search_root(Position& pos, const SearchLimits& limits, SearchReport& report);
+
+// Forgets what the last search leaves for the next (its last line and
+// scores, the clock poll's count), as a fresh process has it; previous_score
+// stands for the score of an iteration before the first.
+void forget_last_search(float previous_score = 0.0f);
 
 // Wall-clock microseconds.
 int64_t now_us();
