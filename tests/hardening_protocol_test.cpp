@@ -200,7 +200,7 @@ TEST_F(EngineUnderCommands, CaptureSearchEndsOnAStopAndOnTheClock) {
     position.undo_limit = position.undo_top + 64;  // as a search sets it
     stop_search = stop;
     game_limits.hard = limit;
-    last_search.start = now_us() - 10000000;  // a search begun ten seconds ago
+    running_search = RunningSearch{&game_limits, now_us() - 10000000};  // a search begun ten seconds ago
     game_limits.grace = 0;
     const uint64_t before = qnodes_made;
     quiesce(position, -MATE_SCORE, MATE_SCORE);

@@ -206,6 +206,7 @@ float search_node(float alpha, float beta, int depth) {
   position.undo_limit = position.undo_top + 64;
   position.check_stamp[0] = position.check_stamp[1] = 1;
   clear_main_table();
+  running_search = RunningSearch{&game_limits, now_us()};
   return alpha_beta(position, NULL_REDUCTION, 1, alpha, beta, depth);
 }
 

@@ -72,7 +72,7 @@ struct NoMoveCase {
 const NoMoveCase NO_MOVES[] = {
     {"mated", "k7/1Q6/1K6/8/8/8/8/8 b - -", -MATE_SCORE},
     {"stalemated", "k7/2Q5/1K6/8/8/8/8/8 b - -", -MATE_SCORE},
-    {"side_not_to_move_in_check", "k7/8/1K6/8/8/8/8/R7 w - -", 12345.0f},
+    {"side_not_to_move_in_check", "k7/8/1K6/8/8/8/8/R7 w - -", 0.0f},  // unsearched: as no search left it
 };
 
 class NoMove : public ::testing::TestWithParam<NoMoveCase> {};
@@ -81,9 +81,9 @@ TEST_P(NoMove, ReturnsTheNullMove) {
   const NoMoveCase& c = GetParam();
   init_engine();
   ASSERT_TRUE(set_fen(c.fen));
-  last_search.score = 12345.0f;
   last_search.move.from = 1;
   last_search.move.to = 2;
+  forget_last_search();
   run_search(6 * ONE_PLY);
   EXPECT_TRUE(is_null(last_search.move));
   EXPECT_EQ(last_search.score, c.score);
