@@ -1,17 +1,29 @@
 #!/bin/bash
-# Replays every seed and regression input of each fuzz target, then fuzzes
-# each target for SECONDS (default 15).  New inputs go to a scratch corpus,
-# so the corpora in the repo only grow by hand.
+# Builds the libFuzzer targets (CMake's VELTO_FUZZ: clang, AddressSanitizer
+# + UndefinedBehaviorSanitizer), replays every seed and regression input of
+# each, then fuzzes each target for SECONDS (default 15).  New inputs go to a
+# scratch corpus, so the corpora in the repo only grow by hand.
 #
 # usage: fuzz/run.sh [SECONDS] [TARGET...]     TARGET: position, notation, ...
 # Environment: FUZZ_OUT  build directory (default fuzz/build)
 #              FUZZ_KEEP scratch directory to keep (default: a removed temp dir)
+#              WERROR=1  warnings are errors
+#              CXX       the clang++ to build with (default clang++)
+#              JOBS=N    parallel build jobs (default: every core)
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
 seconds=${1:-15}
 shift || true
 out=${FUZZ_OUT:-$here/build}
-"$here/build.sh" "$out" >/dev/null || exit 1
+cxx=${CXX:-clang++}
+command -v "$cxx" >/dev/null || { echo "fuzz/run.sh: $cxx not found (apt-get install clang)" >&2; exit 2; }
+werror=OFF
+[ "${WERROR:-0}" = 1 ] && werror=ON
+cmake -S "$root" -B "$out" -DCMAKE_CXX_COMPILER="$(command -v "$cxx")" -DCMAKE_BUILD_TYPE=Fuzz \
+    -DVELTO_FUZZ=ON -DVELTO_TESTS=OFF -DVELTO_WERROR="$werror" >/dev/null || exit 1
+cmake --build "$out" -j"${JOBS:-$(nproc)}" --target fuzz_targets >/dev/null ||
+  { echo "fuzz/run.sh: building the fuzz targets failed" >&2; exit 1; }
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -1,5 +1,5 @@
 // Fifty varied positions (the BK set, the perft set, eleven bench positions)
-// against tests/data/eval_table.txt, which tools/make_eval_table.sh records
+// against tests/data/eval_table.txt, which tests/make_eval_table.sh records
 // from the console of a fresh process (setboard, eval) and from the cksum
 // tool: here the same set-ups run in one process one after the other, the
 // evaluation is read directly, and the file's checksum is computed by the

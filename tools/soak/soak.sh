@@ -3,7 +3,7 @@
 # Fairy-Max: games at a bullet control with pondering on, and games at a
 # fixed time per move, several matches at once.
 #
-# usage: tools/soak.sh VELTO OUT_DIR [BULLET_GAMES [ST_GAMES [MATCHES]]]
+# usage: tools/soak/soak.sh VELTO OUT_DIR [BULLET_GAMES [ST_GAMES [MATCHES]]]
 #   VELTO         the engine binary (absolute or relative path)
 #   OUT_DIR       one directory per match is made under it (PGN, debug log,
 #                 the engine's working directory, memory samples)
@@ -71,7 +71,7 @@ run_match() {  # name games tc
     sample_memory "$dir/engine" "$dir/memory.txt" &
     local sampler=$!
     XMATCH_PAUSE=500 XMATCH_EXTRA="-ponderNextMove true ${SOAK_EXTRA:-}" \
-        "$here/xmatch.sh" "$velto" "$dir/engine" "$opponent" "$games" "$tc" "$dir/games.pgn" \
+        "$here/../match/xmatch.sh" "$velto" "$dir/engine" "$opponent" "$games" "$tc" "$dir/games.pgn" \
         > "$dir/summary.txt" 2> "$dir/xmatch.err"
     echo $? > "$dir/status.txt"
     kill "$sampler" 2>/dev/null

@@ -5,7 +5,7 @@
 # that set-up wrote.  The test computes the same in its own process and
 # checksums the file itself.  Rerun it only with a change that is meant to
 # alter the evaluation, and say why in the commit.
-# usage: tools/make_eval_table.sh build/velto > tests/data/eval_table.txt
+# usage: tests/make_eval_table.sh build/velto > tests/data/eval_table.txt
 set -euo pipefail
 velto=$(realpath "${1:?usage: $0 VELTO}")
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -51,7 +51,7 @@ rm -rf "$outdir/velto" "$outdir/brain"
 mkdir -p "$outdir/velto" "$outdir/brain"
 rm -f "$outdir/xboard.debug" "$outdir/board.png"
 # Velto's own book, so that the analysis runs in a position the book knows.
-[ -f "$here/../openings.bin" ] && cp "$here/../openings.bin" "$outdir/velto/"
+[ -f "$here/../../openings.bin" ] && cp "$here/../../openings.bin" "$outdir/velto/"
 
 brain=${BRAIN:-}
 if [ -z "$brain" ]; then

@@ -1,7 +1,8 @@
 // Walks the book as Velto plays it: at each position where Velto is to move,
 // its own root choice (search_root, drawn many times) gives the moves it may
 // play; at the opponent's positions every legal book move is followed.
-// Built against a build's libvelto_core.a by tools/book_judge.py.
+// Built by CMake with -DVELTO_TOOLS=ON (build/book_walk); tools/book/book_judge.py
+// builds and runs it.
 //
 //   book_walk BOOK_FILE [DRAWS] [any]
 //   book_walk BOOK_FILE at MOVE...     the one position after the moves

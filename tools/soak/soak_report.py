@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """soak_report.py OUT_DIR [SECONDS]
 
-Totals of the matches that tools/soak.sh ran under OUT_DIR: results and
+Totals of the matches that tools/soak/soak.sh ran under OUT_DIR: results and
 forfeits (from each match's xmatch summary line), hangs (matches killed or
 short of games), the engine's longest thinking time against the time it had
 (from xboard's debug logs), and its resident memory at the start and the end

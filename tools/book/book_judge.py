@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Judges Velto's opening book with stockfish as an independent referee.
 
-    tools/book_judge.py TREE BOOK OUT_DIR [--depth 16] [--threads 3]
-                        [--stockfish /usr/games/stockfish] [--any-reply]
-                        [--traps [--playouts N]]
+    tools/book/book_judge.py TREE BOOK OUT_DIR [--depth 16] [--threads 3]
+                             [--stockfish /usr/games/stockfish] [--any-reply]
+                             [--traps [--playouts N]]
 
-TREE is a Velto source tree built in TREE/build (its libvelto_core.a is
-linked into tools/book_walk.cpp, so the tree's own root choice is judged);
+TREE is a Velto source tree built in TREE/build (its tools/book/book_walk.cpp
+is built there with -DVELTO_TOOLS=ON, so the tree's own root choice is judged);
 BOOK the book file.  The walk covers every book position Velto can reach with
 its own choice against any book reply; at each, every move Velto may choose
 is compared with stockfish's best at a fixed depth: the loss is stockfish's
@@ -26,7 +26,6 @@ import shutil
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 MATE = 1000.0  # pawns given to a mate score, less the moves to it
 # Long enough for the traps' mates (the longest takes 8 plies), short enough
 # that the result is about the trap and not about the rest of the game.
@@ -96,13 +95,14 @@ class Engine:
             self.p.kill()
 
 
-def build_walker(tree, out_dir):
-    exe = os.path.join(out_dir, "book_walk")
-    subprocess.run(["g++", "-std=c++20", "-O2", "-I" + os.path.join(tree, "src"),
-                    os.path.join(HERE, "book_walk.cpp"),
-                    os.path.join(tree, "build", "libvelto_core.a"), "-lpthread", "-lm", "-o", exe],
-                   check=True)
-    return exe
+def build_walker(tree):
+    """TREE's book walk, built by CMake in TREE/build with VELTO_TOOLS on."""
+    build = os.path.join(tree, "build")
+    subprocess.run(["cmake", "-S", tree, "-B", build, "-DVELTO_TOOLS=ON"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "--target", "book_walk"],
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build, "book_walk")
 
 
 def parse_walk_line(line):
@@ -158,7 +158,7 @@ def main():
     ap.add_argument("--playouts", type=int, default=1)
     args = ap.parse_args()
     os.makedirs(args.out_dir, exist_ok=True)
-    walker = build_walker(args.tree, args.out_dir)
+    walker = build_walker(args.tree)
     walk_args = [walker, args.book] + (["any"] if args.any_reply else [])
     walk = subprocess.run(walk_args, check=True, capture_output=True, text=True).stdout
     with open(os.path.join(args.out_dir, "walk.txt"), "w") as f:
