@@ -23,6 +23,7 @@
 #include "driver/settings.h"
 #include "driver/interpreter.h"
 #include "driver/output.h"
+#include "eval/caches.h"
 #include "driver/search_thread.h"
 #include "search/search.h"
 

@@ -41,8 +41,6 @@ Iteration it;
 // A test position solved again this late stops the search.
 constexpr int64_t SOLUTION_HOLD = 10000000;
 
-inline void clear_move(Move& m) { m.from = 0; m.to = 0; }
-
 inline bool is_promotion(const Move& m) {
   return m.kind == KIND_PROMOTE_QUEEN || m.kind == KIND_PROMOTE_KNIGHT || m.kind == KIND_PROMOTE_BISHOP ||
          m.kind == KIND_PROMOTE_ROOK;

@@ -25,9 +25,6 @@
 #include "board/movegen.h"
 #include "board/position.h"
 #include "book/book.h"
-#include "driver/game.h"
-#include "driver/search_thread.h"
-#include "driver/settings.h"
 #include "notation/notation.h"
 #include "eval/eval_tables.h"
 #include "board/attack.h"
@@ -53,6 +50,16 @@ std::string joined() {
 }
 
 
+// A game move's choice as the engine makes it: the book first, else a
+// search to SEARCH_PLIES, no clock, nothing printed.
+SearchResult search_game_position_for_walk() {
+  static SearchLimits limits;
+  static QuietReport quiet;
+  limits.depth = SEARCH_PLIES * ONE_PLY;
+  limits.book = probe_book;
+  return search_root(position, limits, quiet);
+}
+
 // The line for one position: Velto's possible moves there; true when it
 // plays from the book.
 bool choose(int velto, std::vector<Move>& chosen) {
@@ -61,11 +68,11 @@ bool choose(int velto, std::vector<Move>& chosen) {
   bool searched = false;
   for (int k = 0; k < draws && !searched; ++k) {
     stop_search = false;
-    search_root(SEARCH_PLIES * ONE_PLY);
+    const SearchResult r = search_game_position_for_walk();
     if (nodes_made + qnodes_made > 0) searched = true;
     bool known = false;
-    for (const Move& m : chosen) known = known || same_move(m, best_move);
-    if (!known && !(best_move.from == 0 && best_move.to == 0)) chosen.push_back(best_move);
+    for (const Move& m : chosen) known = known || same_move(m, r.move);
+    if (!known && !is_null(r.move)) chosen.push_back(r.move);
   }
   std::printf("%c %s %s :", searched ? 'S' : 'B', velto == 1 ? "white" : "black", joined().c_str());
   for (const Move& m : chosen) {
@@ -147,10 +154,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no book in %s\n", argv[1]);
     return 1;
   }
-  settings.post_enabled = false;
-  settings.book_disabled = false;
-  game_limits.planned = 0;
-  game_limits.hard = 0;
   if (at) {
     for (int k = 3; k < argc; ++k) {
       Move list[MAX_MOVES];
