@@ -34,6 +34,7 @@
 #include "driver/settings.h"
 #include "driver/search_thread.h"
 #include "driver/uci.h"
+#include "eval/caches.h"
 #include "search/search.h"
 
 namespace {
