@@ -6,6 +6,7 @@
 
 #include "board/movegen.h"
 #include "book/book.h"
+#include "notation/notation.h"
 #include "common.h"
 #include "driver/game.h"
 #include "driver/search_thread.h"
@@ -21,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::require(book_count == size / sizeof(BookRecord), "record count");
 
   set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
-  settings.book_disabled = false;
+  SearchLimits limits;
+  limits.depth = 2 * ONE_PLY;
+  limits.book = probe_book;
+  QuietReport quiet;
   for (int ply = 0; ply < 12; ++ply) {
     Move generated[MAX_MOVES], found[MAX_MOVES];
     const Move* generated_end = generate_moves(position, generated);
@@ -46,16 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (!any) break;
     stop_search = false;
-    game_limits.planned = 0;
-    game_limits.hard = 0;
-    search_root(2 * ONE_PLY);
+    const SearchResult r = search_root(position, limits, quiet);
     bool chosen = false;
-    for (const Move* m = found; m < found_end; ++m)
-      chosen |= m->from == best_move.from && m->to == best_move.to && m->kind == best_move.kind &&
-                m->score >= best - BOOK_MARGIN;
+    for (const Move* m = found; m < found_end; ++m) chosen |= same_move(*m, r.move) && m->score >= best - BOOK_MARGIN;
     fuzz::require(chosen, "root did not play a qualifying book move");
-    make_move(position, best_move);
-    position.side = -position.side;
+    play_move(position, r.move);
     repetition_insert(position);
     refresh_root();
   }
