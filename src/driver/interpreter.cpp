@@ -214,8 +214,7 @@ void apply_user_move(const char* text) {
       game_state.engine_on_move = true;
       // The search goes on with the move made, so root_moves cannot be
       // regenerated; the list made when the prediction was made serves.
-      std::copy(predicted_root_moves, predicted_root_moves_end, root_moves);
-      root_moves_end = root_moves + (predicted_root_moves_end - predicted_root_moves);
+      adopt_predicted_root_moves();
       if (search_is_idle()) {
         compact_history(position);
         update_clocks();

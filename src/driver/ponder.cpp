@@ -3,6 +3,7 @@
 // and the hint, the reply the engine expects.
 #include "driver/ponder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "board/keys.h"
@@ -29,10 +30,17 @@ char hint_text[16] = "";
 uint64_t hint_key = 0;
 int hint_side = 0;
 
-}  // namespace
-
+// The moves of the position after the predicted move, generated when the
+// ponder search starts.
 Move predicted_root_moves[MAX_MOVES];
 Move* predicted_root_moves_end = predicted_root_moves;
+
+}  // namespace
+
+void adopt_predicted_root_moves() {
+  std::copy(predicted_root_moves, predicted_root_moves_end, root_moves);
+  root_moves_end = root_moves + (predicted_root_moves_end - predicted_root_moves);
+}
 
 bool table_reply(Move& out, const Move* first, const Move* end) {
   HashEntry entry;

@@ -12,10 +12,9 @@ bool table_reply(Move& out, const Move* first, const Move* end);
 // Remembers, right after the engine's move, the reply its search expects
 // (for hint).
 void remember_expected_reply();
-// The moves of the position after the predicted move, generated when the
-// ponder search starts: root_moves once the opponent plays that move.
-extern Move predicted_root_moves[MAX_MOVES];
-extern Move* predicted_root_moves_end;
+// Makes the moves of the position after the predicted move, generated when
+// the ponder search started, the root moves: the opponent played that move.
+void adopt_predicted_root_moves();
 // Takes back the predicted move of a ponder search (stopping it first).
 void take_back_prediction();
 // Prints "Hint: MOVE" with the reply the engine's last search expects, while
