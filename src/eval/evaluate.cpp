@@ -9,7 +9,6 @@
 
 #include "eval/eval_tables.h"
 #include "eval/file_pawns.h"
-#include "search/hash_table.h"
 
 namespace {
 
