@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "board/keys.h"
-#include "board/position.h"
-#include "board/movegen.h"
-#include "driver/perft.h"
 #include "board/attack.h"
+#include "board/keys.h"
+#include "board/movegen.h"
+#include "board/position.h"
+#include "driver/perft.h"
 
 namespace {
 

@@ -4,14 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "board/attack.h"
 #include "board/movegen.h"
 #include "book/book.h"
-#include "notation/notation.h"
 #include "common.h"
-#include "driver/game.h"
-#include "driver/search_thread.h"
-#include "driver/settings.h"
-#include "board/attack.h"
+#include "notation/notation.h"
 #include "search/search.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SearchLimits limits;
   limits.depth = 2 * ONE_PLY;
   limits.book = probe_book;
-  QuietReport quiet;
+  static QuietReport quiet;  // its line buffer is large for a stack
   for (int ply = 0; ply < 12; ++ply) {
     Move generated[MAX_MOVES], found[MAX_MOVES];
     const Move* generated_end = generate_moves(position, generated);

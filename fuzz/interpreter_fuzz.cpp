@@ -18,13 +18,11 @@
 #include "book/book.h"
 #include "common.h"
 #include "driver/clock.h"
-#include "driver/game.h"
-#include "driver/search_thread.h"
-#include "driver/settings.h"
 #include "driver/interpreter.h"
 #include "driver/output.h"
-#include "eval/caches.h"
 #include "driver/search_thread.h"
+#include "driver/settings.h"
+#include "eval/caches.h"
 #include "search/search.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#include "board/attack.h"
 #include "board/movegen.h"
 #include "common.h"
 #include "notation/notation.h"
-#include "board/attack.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // position reached.
 #include <cstring>
 
+#include "board/attack.h"
 #include "board/movegen.h"
 #include "common.h"
 #include "eval/evaluate.h"
-#include "board/attack.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // King-attack test and the check-square marks with their stamps.
-#include "board_helpers.h"
 #include "board/attack.h"
+#include "board_helpers.h"
 
 namespace board_test {
 namespace {

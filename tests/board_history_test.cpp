@@ -5,10 +5,10 @@
 #include <random>
 #include <set>
 
+#include "board/attack.h"
 #include "board/consistency.h"
 #include "board_helpers.h"
 #include "notation/notation.h"
-#include "board/attack.h"
 
 namespace board_test {
 namespace {

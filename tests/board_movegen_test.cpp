@@ -4,9 +4,9 @@
 #include <cmath>
 #include <functional>
 
+#include "board/attack.h"
 #include "board/consistency.h"
 #include "board_helpers.h"
-#include "board/attack.h"
 
 namespace board_test {
 namespace {

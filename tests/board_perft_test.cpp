@@ -6,10 +6,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "board/attack.h"
 #include "board/consistency.h"
 #include "board_helpers.h"
 #include "driver/perft.h"
-#include "board/attack.h"
 
 namespace board_test {
 namespace {

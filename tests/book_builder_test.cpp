@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "board/attack.h"
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "board/position.h"
@@ -21,7 +22,6 @@
 #include "book/makebook.h"
 #include "book/minimax.h"
 #include "book_support.h"
-#include "board/attack.h"
 
 namespace {
 

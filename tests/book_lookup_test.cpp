@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "board/attack.h"
 #include "board/movegen.h"
 #include "book/book.h"
 #include "notation/notation.h"
-#include "board/attack.h"
 #include "search/counters.h"
 #include "search_fixture.h"
 

@@ -11,7 +11,6 @@
 #include "driver/clock.h"
 #include "driver/game.h"
 #include "driver/search_thread.h"
-#include "driver/settings.h"
 #include "search/search.h"
 
 namespace {

@@ -12,13 +12,11 @@
 
 #include "board/keys.h"
 #include "board/position.h"
-#include "driver/game.h"
-#include "driver/search_thread.h"
-#include "driver/settings.h"
-#include "notation/notation.h"
 #include "driver/output.h"
+#include "driver/settings.h"
 #include "driver/uci.h"
 #include "eval/eval_tables.h"
+#include "notation/notation.h"
 #include "search/counters.h"
 #include "search/search.h"
 

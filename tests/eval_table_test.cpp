@@ -14,9 +14,6 @@
 
 #include "board/position.h"
 #include "book_support.h"
-#include "driver/game.h"
-#include "driver/search_thread.h"
-#include "driver/settings.h"
 #include "engine_setup.h"
 #include "eval/evaluate.h"
 

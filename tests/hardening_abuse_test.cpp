@@ -25,16 +25,16 @@
 #include <string>
 #include <vector>
 
+#include "board/attack.h"
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "book_support.h"
 #include "driver/game.h"
-#include "notation/notation.h"
 #include "driver/output.h"
 #include "engine_setup.h"
 #include "eval/eval_tables.h"
-#include "board/attack.h"
+#include "notation/notation.h"
 #include "search/hash_table.h"
 
 namespace {

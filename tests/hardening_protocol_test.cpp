@@ -18,17 +18,13 @@
 #include "book/book.h"
 #include "book_support.h"
 #include "driver/clock.h"
-#include "driver/game.h"
 #include "driver/search_thread.h"
-#include "driver/settings.h"
-#include "driver/game.h"
-#include "driver/search_thread.h"
+#include "engine_setup.h"
 #include "eval/eval_tables.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/node.h"
 #include "search/search.h"
-#include "engine_setup.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "board/attack.h"
 #include "board/movegen.h"
 #include "notation/notation.h"
-#include "board/attack.h"
 #include "search_fixture.h"
 
 namespace {

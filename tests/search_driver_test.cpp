@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "board/attack.h"
 #include "board/movegen.h"
 #include "driver/uci.h"
 #include "eval/evaluate.h"
-#include "board/attack.h"
 #include "search/counters.h"
 #include "search/sort.h"
 #include "search_fixture.h"

@@ -6,15 +6,12 @@
 
 #include <cstring>
 
+#include "board/attack.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "driver/bench.h"
 #include "driver/clock.h"
-#include "driver/game.h"
-#include "driver/search_thread.h"
-#include "driver/settings.h"
 #include "eval/evaluate.h"
-#include "board/attack.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/search.h"

@@ -17,19 +17,15 @@
 #include <thread>
 #include <vector>
 
+#include "board/attack.h"
 #include "board/keys.h"
 #include "board/position.h"
 #include "driver/clock.h"
-#include "driver/game.h"
-#include "driver/search_thread.h"
-#include "driver/settings.h"
-#include "driver/game.h"
 #include "driver/interpreter.h"
-#include "notation/notation.h"
 #include "driver/search_thread.h"
 #include "engine_setup.h"
 #include "eval/eval_tables.h"
-#include "board/attack.h"
+#include "notation/notation.h"
 #include "search/hash_table.h"
 #include "search/search.h"
 

@@ -12,19 +12,17 @@
 #include "driver/analysis_commands.h"
 #include "driver/clock.h"
 #include "driver/console.h"
-#include "driver/game.h"
+#include "driver/output.h"
+#include "driver/root_choice.h"
 #include "driver/search_thread.h"
 #include "driver/settings.h"
-#include "driver/game.h"
-#include "driver/output.h"
 #include "driver/uci.h"
+#include "engine_setup.h"
+#include "eval/caches.h"
 #include "eval/eval_tables.h"
 #include "search/counters.h"
-#include "eval/caches.h"
 #include "search/hash_table.h"
-#include "driver/root_choice.h"
 #include "search/search.h"
-#include "engine_setup.h"
 
 namespace {
 

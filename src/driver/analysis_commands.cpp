@@ -9,11 +9,10 @@
 #include <string>
 
 #include "driver/game.h"
+#include "driver/root_choice.h"
 #include "driver/search_thread.h"
 #include "driver/settings.h"
 #include "notation/notation.h"
-#include "driver/search_thread.h"
-#include "driver/root_choice.h"
 
 namespace {
 

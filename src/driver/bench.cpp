@@ -10,13 +10,12 @@
 #include <string>
 
 #include "board/movegen.h"
-#include "driver/game.h"
-#include "driver/search_thread.h"
-#include "driver/settings.h"
 #include "driver/epd.h"
-#include "notation/notation.h"
+#include "driver/game.h"
 #include "driver/output.h"
 #include "driver/search_thread.h"
+#include "driver/settings.h"
+#include "notation/notation.h"
 #include "search/counters.h"
 #include "search/search.h"
 

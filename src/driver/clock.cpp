@@ -9,8 +9,6 @@
 #include "board/position.h"
 #include "driver/game.h"
 #include "driver/search_thread.h"
-#include "driver/settings.h"
-#include "driver/search_thread.h"
 #include "search/search.h"
 
 GameClock game_clock;

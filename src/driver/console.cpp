@@ -7,21 +7,19 @@
 #include <cstdlib>
 
 #include "board/position.h"
+#include "book/minimax.h"
 #include "driver/clock.h"
 #include "driver/game.h"
-#include "driver/search_thread.h"
-#include "book/minimax.h"
-#include "driver/settings.h"
-#include "driver/game.h"
 #include "driver/interpreter.h"
-#include "notation/notation.h"
 #include "driver/output.h"
 #include "driver/ponder.h"
 #include "driver/search_thread.h"
+#include "driver/settings.h"
 #include "eval/evaluate.h"
+#include "notation/notation.h"
 #include "search/hash_table.h"
-#include "search/threads.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 namespace {
 

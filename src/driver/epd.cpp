@@ -3,11 +3,7 @@
 
 #include <cstring>
 
-#include "driver/game.h"
-#include "driver/search_thread.h"
-#include "driver/settings.h"
 #include "notation/notation.h"
-#include "driver/search_thread.h"
 
 namespace {
 

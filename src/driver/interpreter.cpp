@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attack.h"
 #include "board/keys.h"
 #include "book/makebook.h"
 #include "book/minimax.h"
@@ -15,16 +16,13 @@
 #include "driver/clock.h"
 #include "driver/console.h"
 #include "driver/game.h"
-#include "driver/search_thread.h"
-#include "driver/settings.h"
-#include "driver/version.h"
-#include "driver/game.h"
-#include "notation/notation.h"
 #include "driver/output.h"
 #include "driver/perft.h"
 #include "driver/ponder.h"
 #include "driver/search_thread.h"
-#include "board/attack.h"
+#include "driver/settings.h"
+#include "driver/version.h"
+#include "notation/notation.h"
 #include "search/search.h"
 
 namespace {

@@ -9,13 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attack.h"
 #include "board/attack_scan.h"
 #include "board/movegen.h"
-#include "driver/game.h"
-#include "driver/search_thread.h"
-#include "driver/settings.h"
 #include "notation/notation.h"
-#include "board/attack.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "board/attack.h"
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "driver/clock.h"
@@ -13,8 +14,6 @@
 #include "driver/search_thread.h"
 #include "driver/settings.h"
 #include "notation/notation.h"
-#include "driver/search_thread.h"
-#include "board/attack.h"
 #include "search/hash_table.h"
 #include "search/search.h"
 

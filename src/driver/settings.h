@@ -12,8 +12,6 @@
 // Lines shown per depth (UCI MultiPV, the XBoard option of that name).
 constexpr int MULTI_PV_DEFAULT = 1;
 constexpr int MULTI_PV_MAX = 32;
-// Threads a search may use, the main thread included.
-constexpr int MAX_THREADS = MAX_SEARCH_THREADS;
 
 struct EngineSettings {
   std::atomic<bool> post_enabled{false};  // thinking lines (post, nopost)

@@ -13,23 +13,21 @@
 #include <string>
 #include <vector>
 
+#include "board/attack.h"
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "driver/clock.h"
 #include "driver/game.h"
+#include "driver/ponder.h"
+#include "driver/root_choice.h"
 #include "driver/search_thread.h"
 #include "driver/settings.h"
 #include "driver/version.h"
-#include "driver/game.h"
-#include "notation/notation.h"
-#include "driver/ponder.h"
-#include "driver/search_thread.h"
-#include "board/attack.h"
 #include "eval/caches.h"
+#include "notation/notation.h"
 #include "search/hash_table.h"
-#include "search/threads.h"
-#include "driver/root_choice.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 std::atomic<bool> uci_mode{false};
 

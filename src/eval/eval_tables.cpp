@@ -2,13 +2,13 @@
 // tables of attacking pieces to a king.
 #include "eval/eval_tables.h"
 
-#include "board/position.h"
-#include "eval/prepare.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+
+#include "board/position.h"
+#include "eval/prepare.h"
 
 float mg_weight[256];
 float eg_weight[256];

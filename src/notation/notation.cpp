@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/movegen.h"
 #include "board/attack.h"
+#include "board/movegen.h"
 #include "search/hash_table.h"
 
 namespace {

@@ -5,8 +5,8 @@
 // the c-file and a pinned piece never makes a move ambiguous.
 #include <cstring>
 
-#include "notation/notation.h"
 #include "board/attack.h"
+#include "notation/notation.h"
 
 namespace {
 

@@ -2,15 +2,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "board/attack.h"
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "eval/evaluate.h"
-#include "board/attack.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/node.h"
-#include "search/threads.h"
 #include "search/sort.h"
+#include "search/threads.h"
 
 constinit thread_local uint32_t poll_counter = 0;
 

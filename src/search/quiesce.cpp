@@ -1,7 +1,7 @@
 // Capture-only search at the leaves of alpha_beta.
+#include "board/attack.h"
 #include "board/movegen.h"
 #include "eval/evaluate.h"
-#include "board/attack.h"
 #include "search/counters.h"
 #include "search/node.h"
 #include "search/threads.h"

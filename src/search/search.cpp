@@ -280,8 +280,10 @@ void RootSearch::several_lines_iterations(Move* list, int count, bool restricted
     }
     if (whole) {
       for (int k = 0; k < ranked; ++k) shown_lines[k] = SearchLine{it.depth, scores[k], result_.start, list[k], k + 1};
-      if (ranked > 0) report_.ranked(shown_lines, ranked);
-      if (ranked > 0) shown = list[0];
+      if (ranked > 0) {
+        report_.ranked(shown_lines, ranked);
+        shown = list[0];
+      }
     }
   } while (!deepening_ends(count, restricted, max_depth));
 
@@ -325,10 +327,7 @@ SearchResult RootSearch::run() {
 
   // Step 4: book, for game moves only, as the caller's book decides.
   Move list[MAX_MOVES];
-  if (limits_.book != nullptr && !limits_.analysis && limits_.book(pos, result_.move)) {
-    result_.from_book = true;
-    return finish();
-  }
+  if (limits_.book != nullptr && !limits_.analysis && limits_.book(pos, result_.move)) return finish();
 
   // Step 5: evaluation set-up, check stamps, root list.
   prepare_evaluation(pos);

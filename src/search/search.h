@@ -67,7 +67,6 @@ class SearchReport {
 
 struct SearchResult {
   Move move{};          // to play; none when the position has no legal move or a stop came first
-  bool from_book = false;
   float score = 0.0f;   // pawns, for the side to move
   int depth = 0;        // 1/256 ply: the last iteration's (the completed depth plus 255 units after a depth limit)
   bool stopped = false; // the clock, a node limit or a stop ended it

@@ -48,9 +48,9 @@ struct alignas(64) HelperCounts {
 
 // Helpers live for the process (or until the thread count changes): they are
 // never destroyed at exit, where they may still wait for work.
-Helper* helpers[MAX_SEARCH_THREADS];
+Helper* helpers[MAX_THREADS];
 int helper_count = 0;
-HelperCounts helper_counts[MAX_SEARCH_THREADS];
+HelperCounts helper_counts[MAX_THREADS];
 // The root the helpers copy when they start, written by the main thread
 // before it wakes them.
 Position root_snapshot;
@@ -68,7 +68,7 @@ int running = 0;
 bool quitting = false;
 bool helpers_started = false;  // main thread only
 // Threads the system let us make: a failure is not retried every search.
-int thread_cap = MAX_SEARCH_THREADS;
+int thread_cap = MAX_THREADS;
 
 constinit thread_local HelperCounts* own_counts = nullptr;
 

@@ -11,7 +11,7 @@
 #include "search/search.h"
 
 // Threads a search may use, the main thread included.
-constexpr int MAX_SEARCH_THREADS = 64;
+constexpr int MAX_THREADS = 64;
 // Set by the main thread when it is done with its helpers' work.
 extern std::atomic<bool> helpers_stop;
 
@@ -31,7 +31,7 @@ constexpr uint32_t HELPER_PUBLISH_NODES = 1023;
 void publish_helper_nodes();
 
 // Ends or starts helper threads so that wanted threads (clamped to
-// 1..MAX_SEARCH_THREADS) search; called by search_root as it starts, while
+// 1..MAX_THREADS) search; called by search_root as it starts, while
 // no helper runs.
 void apply_search_threads(int wanted);
 

@@ -21,13 +21,13 @@
 #include <string>
 #include <vector>
 
+#include "board/attack.h"
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "board/position.h"
 #include "book/book.h"
-#include "notation/notation.h"
 #include "eval/eval_tables.h"
-#include "board/attack.h"
+#include "notation/notation.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/search.h"
