@@ -1,4 +1,4 @@
-// Several lines and chosen root moves for the protocols' searches.
+// The root moves the protocols' searches leave out.
 #include "driver/root_choice.h"
 
 #include "board/attack.h"

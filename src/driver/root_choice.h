@@ -1,7 +1,6 @@
-// Several lines and chosen root moves: what the protocols ask of the root
-// beyond its one best move.  Only the searches the search thread runs for
-// the protocols use them; bench, test suites and the book builder always
-// search one line over all moves.
+// The chosen root moves (UCI searchmoves, XBoard exclude and include): the
+// moves the protocols' searches leave out.  Bench, test suites and the book
+// builder always search every move.
 #pragma once
 
 #include "board/position.h"
