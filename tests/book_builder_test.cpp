@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <cstdio>
@@ -181,6 +182,38 @@ TEST_F(MakeBook, UnwritableOutputIsReported) {
   write_text("lines.pgn", LINES);
   std::filesystem::create_directory("openings.tmp");
   EXPECT_NE(makebook("lines.pgn").find("cannot open openings.tmp"), std::string::npos);
+}
+
+// The files the engine writes (eval.csv at every evaluation set-up,
+// openings.tmp by makebook) replace what has their name: a link is
+// replaced, its target never written; an old file is not rewritten in place,
+// so a reader that opened it still reads it whole; no temporary is left.
+TEST_F(MakeBook, WrittenFilesReplaceLinksAndOldFilesWhole) {
+  write_text("lines.pgn", LINES);
+  for (const char* name : {"eval.csv", "openings.tmp"}) {
+    for (const bool link : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (link ? " as a link" : " as a file"));
+      const std::string old_text(100000, 'x');
+      write_text("target", old_text);
+      std::filesystem::remove(name);
+      if (link)
+        std::filesystem::create_symlink("target", name);
+      else
+        std::filesystem::copy_file("target", name);
+      std::ifstream old_reader(name, std::ios::binary);
+      EngineRun run = run_engine("makebook lines.pgn\nquit\n");
+      ASSERT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(read_text("target"), old_text);
+      std::stringstream old_seen;
+      old_seen << old_reader.rdbuf();
+      EXPECT_EQ(old_seen.str(), old_text);
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
+      EXPECT_GT(std::filesystem::file_size(name), 0u);
+      EXPECT_NE(read_text(name), old_text);
+      for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find(".new"), std::string::npos) << entry.path();
+    }
+  }
 }
 
 // The shared opening lines, each played to its end.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "board/movegen.h"
+#include "board/replace_file.h"
 
 BookRecord* book;
 uint32_t book_count;
@@ -103,13 +104,16 @@ Move* book_moves(Position& pos, Move* list) {
 }
 
 bool write_book_file(const BookRecord* records, size_t count) {
-  FILE* file = std::fopen(BOOK_OUTPUT_FILE, "wb");
-  if (file == nullptr) {
+  ReplacementFile out;
+  if (!open_replacement(out, BOOK_OUTPUT_FILE)) {
     std::printf("cannot open %s for writing, nothing written\n", BOOK_OUTPUT_FILE);
     return false;
   }
-  size_t written = count == 0 ? 0 : std::fwrite(records, sizeof(BookRecord), count, file);
-  bool ok = std::fclose(file) == 0 && written == count;
-  if (!ok) std::printf("writing %s failed\n", BOOK_OUTPUT_FILE);
-  return ok;
+  const size_t written = count == 0 ? 0 : std::fwrite(records, sizeof(BookRecord), count, out.file);
+  if (!finish_replacement(out, written == count)) {
+    // Also where the name is taken by a folder: the old file stays as it was.
+    std::printf("cannot open %s for writing, nothing written\n", BOOK_OUTPUT_FILE);
+    return false;
+  }
+  return true;
 }
