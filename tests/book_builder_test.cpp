@@ -184,6 +184,36 @@ TEST_F(MakeBook, UnwritableOutputIsReported) {
   EXPECT_NE(makebook("lines.pgn").find("cannot open openings.tmp"), std::string::npos);
 }
 
+// A file that gives no book moves leaves an earlier openings.tmp as it was
+// and says why; a comment, variation or tag left open is reported with the
+// line where it began, and what was read before it still counts.
+TEST_F(MakeBook, SaysWhyNothingIsWrittenAndWhatWasSwallowed) {
+  const struct Case {
+    const char* text;  // nullptr: the folder "." is given instead of a file
+    const char* message;
+    bool written;
+  } cases[] = {
+      {"", "no book moves in lines.pgn (0 lines, 0 skipped), nothing written", false},
+      {"zz yy\n", "no book moves in lines.pgn (1 lines, 1 skipped), nothing written", false},
+      {"[Event \"open\n1. e4 *\n", "line 1: tag [ not closed, the rest of the file is skipped", false},
+      {nullptr, "makebook: . is not a regular file, nothing read", false},
+      {"1. e4 e5 *\n[Event \"x\"]\n1. d4 {open\nd5 *\n", "line 3: comment { not closed, the rest", true},
+      {"1. e4 e5 *\n\n1. d4 (1. c4\n\nc5 *\n", "line 3: variation ( not closed, the rest", true},
+      {"1. e4 (1. d4 d5\n[Event \"y\"]\n1. c4 *\n", "line 1: variation ( not closed before the tag on line 2",
+       true},
+  };
+  const std::vector<BookRecord> old = {book_record(42, 0.5f)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text != nullptr ? c.text : "(folder)");
+    write_records("openings.tmp", old);
+    if (c.text != nullptr) write_text("lines.pgn", c.text);
+    const std::string out = makebook(c.text != nullptr ? "lines.pgn" : ".");
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    const std::vector<BookRecord> now = read_records("openings.tmp");
+    EXPECT_EQ(now.size() == 1 && record_key(now[0]) == 42, !c.written) << out;
+  }
+}
+
 // The files the engine writes (eval.csv at every evaluation set-up,
 // openings.tmp by makebook) replace what has their name: a link is
 // replaced, its target never written; an old file is not rewritten in place,

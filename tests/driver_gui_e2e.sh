@@ -112,5 +112,15 @@ for command in "perft 15" "divide 12"; do
   grep -Eq "^${command} stopped by input after [0-9]+\.[0-9]{3} s$" out.txt || fail "$command not stopped"
 done
 
+# So does makebook of an endless file (a sparse one of zeros here), and a
+# file that is no regular one is refused without being read.
+truncate -s 64G endless.pgn
+mkfifo lines.fifo
+run "makebook" "ping 8" "?^pong 8" "makebook endless.pgn" "@0.5" "ping 9" "?^pong 9" \
+  "makebook /dev/zero" "makebook lines.fifo" "makebook ." "ping 10" "?^pong 10"
+grep -q '^makebook stopped by input at line 1 of endless.pgn, nothing written$' out.txt || fail "makebook not stopped"
+[ "$(grep -c '^makebook: .* is not a regular file, nothing read$' out.txt)" = 3 ] || fail "makebook read a non-file"
+rm -f endless.pgn lines.fifo
+
 [ $failures -eq 0 ] && echo "all GUI sessions behave"
 exit $((failures > 0))
