@@ -73,6 +73,7 @@ void process_line() {
         start_uci();
         return;
       }
+      report_book_problem(false);
     }
   }
   split_line(text);
@@ -222,6 +223,8 @@ void engine_main(int argc, char** argv) {
   // The first clock update charges only the time since start-up.
   clock_stamp = static_cast<double>(now_us());
   create_search_thread();
+  // Commands on the command line may use the book: its note comes first.
+  if (argv[1] != nullptr) report_book_problem(false);
   interpret_words(argv + 1);
   logging_enabled = false;
 

@@ -15,6 +15,7 @@
 
 #include "board/keys.h"
 #include "board/movegen.h"
+#include "book/book.h"
 #include "driver/clock.h"
 #include "driver/engine_state.h"
 #include "driver/game.h"
@@ -407,6 +408,7 @@ void start_uci() {
   search_done = false;
   uci_mode = true;
   print_identity();
+  report_book_problem(true);
 }
 
 void uci_command(const char* line) {
