@@ -219,6 +219,17 @@ run "long lines" "$under" "go depth 2" "?^bestmove" "${under} e7e5" isready "?^r
   [ "$(count '^info string input line longer than 1048576 bytes ignored$')" = 1 ] &&
   before '^info string input line' '^readyok' || fail "long lines: $(grep -v '^info depth' uci.txt | tail -c 300)"
 
+# A search thread that cannot be created (too little address space for its
+# stack) is reported as an info string, and the search still answers.  A
+# sanitizer build does not start at all under the limit: nothing to check.
+(ulimit -v 400000; timeout 20 "$velto" < /dev/null > out.txt 2>&1)
+if grep -q '^Velto' out.txt; then
+  (ulimit -v 400000; run "threads" "setoption name Threads value 64" "position startpos" "go depth 3" "?^bestmove")
+  [ "$(count '^info string cannot create search thread [0-9]*: using [0-9]*$')" = 1 ] &&
+    [ "$(count '^cannot create')" = 0 ] && [ "$(count '^bestmove')" = 1 ] ||
+    fail "thread failure: $(grep -a 'cannot\|bestmove' uci.txt | head -3)"
+fi
+
 cp "$here/../openings.bin" .
 run "own book" "position startpos" "go depth 3" "?^bestmove"
 [ "$(count '^info')" = 0 ] && [ "$(count '^bestmove')" = 1 ] || fail "OwnBook on: the book did not answer"

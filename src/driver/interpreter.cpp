@@ -200,6 +200,15 @@ void release_position() {
   time_grace = TIME_GRACE;
 }
 
+void release_position_for(const char* command) {
+  const bool own_search = engine_mode == MODE_ANALYZE || ((engine_mode == MODE_NORMAL || engine_mode == MODE_AUTOPLAY) &&
+                                                          engine_on_move && !pondering);
+  const bool stopping = own_search && !search_is_idle();
+  release_position();
+  // A "# " line is no command for XBoard.
+  if (stopping) std::printf("# %s stopped the %s\n", command, engine_mode == MODE_ANALYZE ? "analysis" : "search");
+}
+
 void apply_user_move(const char* text) {
   Move move;
   if (parse_move(text, &move, root_moves, root_moves_end) != 1) {
@@ -384,7 +393,7 @@ void interpret_words(char** words) {
     while (*word == '-') ++word;
     char** args = w + 1;
     if (const CommandRow* row = find_command(word)) {
-      if (row->releases_position) release_position();
+      if (row->releases_position) release_position_for(row->name);
       row->run(args);
       if (!row->runs_on) return;
       for (int k = 0; k < row->argument_words && *(w + 1) != nullptr; ++k) ++w;

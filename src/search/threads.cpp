@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "driver/uci.h"
 #include "search/attack.h"
 #include "search/constants.h"
 #include "search/counters.h"
@@ -214,7 +215,7 @@ void apply_search_threads() {
     if (failed != 0) {
       // Fewer threads than asked, but a working engine.
       delete h;
-      std::printf("cannot create search thread %d: using %d\n", i + 2, i + 1);
+      std::printf("%scannot create search thread %d: using %d\n", uci_mode ? "info string " : "", i + 2, i + 1);
       search_threads = i + 1;
       return;
     }
