@@ -300,6 +300,33 @@ TEST_F(MinmaxBook, ScoresATranspositionOnce) {
   EXPECT_NE(run.output.find(summary), std::string::npos) << run.output;
 }
 
+// Fool's mate by both move orders: the walk meets the position after 2. g4
+// (or 2. f3) a second time and takes the value it stored for that move,
+// which is the mover's, White's: lost.  Both of Black's 1... e5 are then
+// sound moves with an ordinary value, since White's own search avoids the
+// blunder; taken with the wrong sign, the transposed blunder would look
+// like a win for White and 1... e5 in that order like a loss for Black.
+TEST_F(MinmaxBook, TakesATransposedMovesValueForItsMover) {
+  install_book("1. f3 e5 2. g4 Qh4# *\n1. g4 e5 2. f3 Qh4# *\n");
+  EngineRun run = run_engine("minmaxbook\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(count_of(run.output, "endpoints"), 1) << run.output;
+  const std::vector<uint64_t> a = line_keys("f2f3 e7e5 g2g4 d8h4"), b = line_keys("g2g4 e7e5 f2f3 d8h4");
+  ASSERT_EQ(a[2], b[2]);
+  std::map<uint64_t, float> value;
+  for (const BookRecord& r : read_records("openings.tmp")) value[record_key(r)] = r.value;
+  EXPECT_EQ(value.count(a[3]) == 1 ? value[a[3]] : 0.0f, 512.0f);
+  for (const uint64_t e5 : {a[1], b[1]}) {
+    ASSERT_EQ(value.count(e5), 1u) << run.output;
+    EXPECT_LT(std::fabs(value[e5]), 2.0f);
+  }
+  // The blunder itself is dropped, as lost.
+  EXPECT_EQ(value.count(a[2]), 0u);
+  EXPECT_NE(run.output.find("dropped 3 book moves more than 0.25 below the search of their position, 1 of them lost"),
+            std::string::npos)
+      << run.output;
+}
+
 TEST_F(MinmaxBook, MoveBackIntoTheLineIsADraw) {
   // 3. Nf3 repeats the position after 1. Nf3: the walk ends there, no endpoint
   // is reached, and the repeating move gets no record.
