@@ -222,7 +222,7 @@ run "long lines" "$under" "go depth 2" "?^bestmove" "${under} e7e5" isready "?^r
 # A search thread that cannot be created (too little address space for its
 # stack) is reported as an info string, and the search still answers.  A
 # sanitizer build does not start at all under the limit: nothing to check.
-(ulimit -v 400000; timeout 20 "$velto" < /dev/null > out.txt 2>&1)
+(ulimit -v 400000; timeout 20 "$velto" < /dev/null > out.txt 2>&1) 2> /dev/null
 if grep -q '^Velto' out.txt; then
   (ulimit -v 400000; run "threads" "setoption name Threads value 64" "position startpos" "go depth 3" "?^bestmove")
   [ "$(count '^info string cannot create search thread [0-9]*: using [0-9]*$')" = 1 ] &&
