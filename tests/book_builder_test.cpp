@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <cstdio>
@@ -183,6 +184,68 @@ TEST_F(MakeBook, UnwritableOutputIsReported) {
   EXPECT_NE(makebook("lines.pgn").find("cannot open openings.tmp"), std::string::npos);
 }
 
+// A file that gives no book moves leaves an earlier openings.tmp as it was
+// and says why; a comment, variation or tag left open is reported with the
+// line where it began, and what was read before it still counts.
+TEST_F(MakeBook, SaysWhyNothingIsWrittenAndWhatWasSwallowed) {
+  const struct Case {
+    const char* text;  // nullptr: the folder "." is given instead of a file
+    const char* message;
+    bool written;
+  } cases[] = {
+      {"", "no book moves in lines.pgn (0 lines, 0 skipped), nothing written", false},
+      {"zz yy\n", "no book moves in lines.pgn (1 lines, 1 skipped), nothing written", false},
+      {"[Event \"open\n1. e4 *\n", "line 1: tag [ not closed, the rest of the file is skipped", false},
+      {nullptr, "makebook: . is not a regular file, nothing read", false},
+      {"1. e4 e5 *\n[Event \"x\"]\n1. d4 {open\nd5 *\n", "line 3: comment { not closed, the rest", true},
+      {"1. e4 e5 *\n\n1. d4 (1. c4\n\nc5 *\n", "line 3: variation ( not closed, the rest", true},
+      {"1. e4 (1. d4 d5\n[Event \"y\"]\n1. c4 *\n", "line 1: variation ( not closed before the tag on line 2",
+       true},
+  };
+  const std::vector<BookRecord> old = {book_record(42, 0.5f)};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text != nullptr ? c.text : "(folder)");
+    write_records("openings.tmp", old);
+    if (c.text != nullptr) write_text("lines.pgn", c.text);
+    const std::string out = makebook(c.text != nullptr ? "lines.pgn" : ".");
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+    const std::vector<BookRecord> now = read_records("openings.tmp");
+    EXPECT_EQ(now.size() == 1 && record_key(now[0]) == 42, !c.written) << out;
+  }
+}
+
+// The files the engine writes (eval.csv at every evaluation set-up,
+// openings.tmp by makebook) replace what has their name: a link is
+// replaced, its target never written; an old file is not rewritten in place,
+// so a reader that opened it still reads it whole; no temporary is left.
+TEST_F(MakeBook, WrittenFilesReplaceLinksAndOldFilesWhole) {
+  write_text("lines.pgn", LINES);
+  for (const char* name : {"eval.csv", "openings.tmp"}) {
+    for (const bool link : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (link ? " as a link" : " as a file"));
+      const std::string old_text(100000, 'x');
+      write_text("target", old_text);
+      std::filesystem::remove(name);
+      if (link)
+        std::filesystem::create_symlink("target", name);
+      else
+        std::filesystem::copy_file("target", name);
+      std::ifstream old_reader(name, std::ios::binary);
+      EngineRun run = run_engine("makebook lines.pgn\nquit\n");
+      ASSERT_EQ(run.status, 0) << run.output;
+      EXPECT_EQ(read_text("target"), old_text);
+      std::stringstream old_seen;
+      old_seen << old_reader.rdbuf();
+      EXPECT_EQ(old_seen.str(), old_text);
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(name)));
+      EXPECT_GT(std::filesystem::file_size(name), 0u);
+      EXPECT_NE(read_text(name), old_text);
+      for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find(".new"), std::string::npos) << entry.path();
+    }
+  }
+}
+
 // The shared opening lines, each played to its end.
 TEST_F(MakeBook, ReplaysEveryOpeningLine) {
   std::string out = makebook(VELTO_TEST_DATA "/../../data/openings.pgn", "40");
@@ -235,6 +298,33 @@ TEST_F(MinmaxBook, ScoresATranspositionOnce) {
   const std::string summary = "previous: 5, now " + std::to_string(records.size()) + "\ndropped " +
                               std::to_string(5 - records.size()) + " book moves";
   EXPECT_NE(run.output.find(summary), std::string::npos) << run.output;
+}
+
+// Fool's mate by both move orders: the walk meets the position after 2. g4
+// (or 2. f3) a second time and takes the value it stored for that move,
+// which is the mover's, White's: lost.  Both of Black's 1... e5 are then
+// sound moves with an ordinary value, since White's own search avoids the
+// blunder; taken with the wrong sign, the transposed blunder would look
+// like a win for White and 1... e5 in that order like a loss for Black.
+TEST_F(MinmaxBook, TakesATransposedMovesValueForItsMover) {
+  install_book("1. f3 e5 2. g4 Qh4# *\n1. g4 e5 2. f3 Qh4# *\n");
+  EngineRun run = run_engine("minmaxbook\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(count_of(run.output, "endpoints"), 1) << run.output;
+  const std::vector<uint64_t> a = line_keys("f2f3 e7e5 g2g4 d8h4"), b = line_keys("g2g4 e7e5 f2f3 d8h4");
+  ASSERT_EQ(a[2], b[2]);
+  std::map<uint64_t, float> value;
+  for (const BookRecord& r : read_records("openings.tmp")) value[record_key(r)] = r.value;
+  EXPECT_EQ(value.count(a[3]) == 1 ? value[a[3]] : 0.0f, 512.0f);
+  for (const uint64_t e5 : {a[1], b[1]}) {
+    ASSERT_EQ(value.count(e5), 1u) << run.output;
+    EXPECT_LT(std::fabs(value[e5]), 2.0f);
+  }
+  // The blunder itself is dropped, as lost.
+  EXPECT_EQ(value.count(a[2]), 0u);
+  EXPECT_NE(run.output.find("dropped 3 book moves more than 0.25 below the search of their position, 1 of them lost"),
+            std::string::npos)
+      << run.output;
 }
 
 TEST_F(MinmaxBook, MoveBackIntoTheLineIsADraw) {

@@ -1,10 +1,13 @@
 // The opening book: loading, lookup by key and the choice at the root.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <set>
@@ -167,6 +170,9 @@ TEST_F(Book, OnlyCompleteRecordsAreRead) {
   write_book(path("short.bin"), {{e4, 0.5f}, {key_after("d2d4"), 0.25f}}, std::string(15, '\xff'));
   load_book_file(path("short.bin").c_str());
   EXPECT_EQ(book_count, 2u);
+  EXPECT_NE(std::string(book_problem()).find("short.bin ends in 15 bytes that are no whole 16-byte record, left out"),
+            std::string::npos)
+      << book_problem();
   Move list[MAX_MOVES];
   EXPECT_EQ(book_moves(position, list) - list, 2);
 }
@@ -239,14 +245,31 @@ TEST_F(Book, EmptyMissingAndRandomBooksAreSafe) {
   EXPECT_EQ(book_moves(position, list), list);
   EXPECT_EQ(chosen_moves(1).size(), 1u);
 
-  // Random bytes: unsorted records, any values, a short tail.
+  // Random bytes: unsorted records, which no binary search can use, so the
+  // book is refused with a note.
   std::mt19937 random(11);
   std::string bytes;
-  for (int k = 0; k < 16 * 4000 + 7; ++k) bytes += static_cast<char>(random() & 0xff);
+  for (int k = 0; k < 16 * 4000; ++k) bytes += static_cast<char>(random() & 0xff);
   FILE* f = std::fopen(path("random.bin").c_str(), "wb");
   ASSERT_NE(f, nullptr);
   std::fwrite(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
+  load_book_file(path("random.bin").c_str());
+  EXPECT_EQ(book_count, 0u);
+  EXPECT_NE(std::string(book_problem()).find("random.bin is not sorted by key: playing without a book"),
+            std::string::npos)
+      << book_problem();
+  // The same random records sorted, with any values and a short tail.
+  std::vector<Entry> entries;
+  for (size_t k = 0; k < bytes.size(); k += 16) {
+    uint64_t key;
+    Entry e;
+    std::memcpy(&key, bytes.data() + k, 8);
+    std::memcpy(&e.value, bytes.data() + k + 8, 4);
+    e.key = key;
+    entries.push_back(e);
+  }
+  write_book(path("random.bin"), entries, "1234567");
   load_book_file(path("random.bin").c_str());
   EXPECT_EQ(book_count, 4000u);
   for (const char* fen : {START, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "4k3/8/8/8/8/8/8/4K3 b - -"}) {
@@ -259,6 +282,84 @@ TEST_F(Book, EmptyMissingAndRandomBooksAreSafe) {
       EXPECT_EQ(parse_move(m.c_str(), &legal, root_moves, root_moves_end), 1) << m;
     }
   }
+}
+
+// An "openings.bin" that is there but no usable book is named once, in the
+// protocol's form (a "# " line XBoard ignores, an info string over UCI),
+// and the engine plays on; a FIFO of that name does not hold up start-up.
+TEST(BookNote, ABadBookIsNamedOnceAndTheEngineAnswers) {
+  const std::string dir = temp_dir();
+  const std::string book = dir + "/openings.bin";
+  const struct Case {
+    const char* kind;
+    const char* note;  // "" for a book that needs none
+  } cases[] = {
+      {"fifo", "openings.bin is not a regular file: playing without a book"},
+      {"folder", "openings.bin is not a regular file: playing without a book"},
+      {"5 bytes", "openings.bin ends in 5 bytes that are no whole 16-byte record: playing without a book"},
+      {"unsorted", "openings.bin is not sorted by key: playing without a book"},
+      {"sorted", ""},
+  };
+  const struct Session {
+    const char* input;
+    const char* prefix;
+    const char* answer;
+  } sessions[] = {{"xboard\nping 1\nping 2\nquit\n", "\n# ", "pong 2"},
+                  {"uci\nisready\nisready\nquit\n", "info string ", "readyok"}};
+  for (const Case& c : cases) {
+    for (const Session& session : sessions) {
+      SCOPED_TRACE(std::string(c.kind) + ", " + session.answer);
+      std::system(("rm -rf " + book).c_str());
+      const std::string kind = c.kind;
+      if (kind == "fifo") {
+        ASSERT_EQ(mkfifo(book.c_str(), 0600), 0);
+      }
+      if (kind == "folder") {
+        ASSERT_EQ(mkdir(book.c_str(), 0700), 0);
+      }
+      if (kind == "5 bytes") write_book(book, {}, "12345");
+      if (kind == "unsorted" || kind == "sorted") {
+        write_book(book, {{5, 0.0f}, {3, 0.0f}});
+        if (kind == "unsorted") {
+          // write_book sorts: swap the two records back.
+          std::string bytes(32, 0);
+          FILE* f = std::fopen(book.c_str(), "r+b");
+          ASSERT_NE(f, nullptr);
+          ASSERT_EQ(std::fread(bytes.data(), 1, 32, f), 32u);
+          std::rewind(f);
+          std::fwrite(bytes.data() + 16, 1, 16, f);
+          std::fwrite(bytes.data(), 1, 16, f);
+          std::fclose(f);
+        }
+      }
+      {
+        FILE* f = std::fopen((dir + "/in.txt").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs(session.input, f);
+        std::fclose(f);
+      }
+      const std::string command =
+          "cd " + dir + " && timeout 10 " VELTO_BINARY " < in.txt > out.txt 2>&1";
+      const int status = std::system(command.c_str());
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      std::string out;
+      FILE* f = std::fopen((dir + "/out.txt").c_str(), "rb");
+      ASSERT_NE(f, nullptr);
+      for (int ch; (ch = std::fgetc(f)) != EOF;) out += static_cast<char>(ch);
+      std::fclose(f);
+      EXPECT_NE(out.find(session.answer), std::string::npos) << out;
+      const std::string note = std::string(session.prefix) + c.note + "\n";
+      size_t seen = 0;
+      for (size_t at = out.find(c.note); *c.note != 0 && at != std::string::npos; at = out.find(c.note, at + 1))
+        ++seen;
+      EXPECT_EQ(seen, *c.note != 0 ? 1u : 0u) << out;
+      if (*c.note != 0) {
+        EXPECT_NE(out.find(note), std::string::npos) << out;
+      }
+      EXPECT_EQ(out.find("openings.bin"), *c.note != 0 ? out.find(c.note) : std::string::npos) << out;
+    }
+  }
+  std::system(("rm -rf " + dir).c_str());
 }
 
 // The only test here that uses "openings.bin" in the working directory.

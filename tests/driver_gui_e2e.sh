@@ -112,5 +112,29 @@ for command in "perft 15" "divide 12"; do
   grep -Eq "^${command} stopped by input after [0-9]+\.[0-9]{3} s$" out.txt || fail "$command not stopped"
 done
 
+# A console command that stops an analysis or the engine's own search says
+# so in a "# " line (which XBoard ignores); with nothing running it says
+# nothing.
+for case in "analyze:hash 8:analysis:^main hashtable" "go:eval:search:^eval " "analyze:perft 1:analysis:^perft 1:" \
+            "go:search 1:search:^move " "force:eval::^eval "; do
+  IFS=: read -r start command stopped answer <<< "$case"
+  run "$command after $start" "ping 1" "?^pong 1" nobook "st 5" "$start" "@0.3" "$command" "?$answer" "ping 2" "?^pong 2"
+  if [ -n "$stopped" ]; then
+    [ "$(grep -c "^# ${command%% *} stopped the $stopped$" out.txt)" = 1 ] || fail "$command after $start: no stop line"
+  else
+    [ "$(grep -c '^# .*stopped' out.txt)" = 0 ] || fail "$command with nothing running: a stop line"
+  fi
+done
+
+# So does makebook of an endless file (a sparse one of zeros here), and a
+# file that is no regular one is refused without being read.
+truncate -s 64G endless.pgn
+mkfifo lines.fifo
+run "makebook" "ping 8" "?^pong 8" "makebook endless.pgn" "@0.5" "ping 9" "?^pong 9" \
+  "makebook /dev/zero" "makebook lines.fifo" "makebook ." "ping 10" "?^pong 10"
+grep -q '^makebook stopped by input at line 1 of endless.pgn, nothing written$' out.txt || fail "makebook not stopped"
+[ "$(grep -c '^makebook: .* is not a regular file, nothing read$' out.txt)" = 3 ] || fail "makebook read a non-file"
+rm -f endless.pgn lines.fifo
+
 [ $failures -eq 0 ] && echo "all GUI sessions behave"
 exit $((failures > 0))

@@ -90,7 +90,19 @@ check "level usage"       $'level 40\n'              $'\n\nusage: level <moves> 
 check "time usage"        $'time\nst x\n'            $'\n\nusage: time <centiseconds>\n\n\n\nusage: st <seconds per move>\n\n'
 check "setboard usage"    $'setboard\n'              $'\n\nusage: setboard <fen-board-position>\n\n'
 check "unknown command"   $'abcdefgh ping 2\n'       $'\n\nabcdefgh: unknown command\n\n\npong 2\n'
-check "long line cut"     "${long}ping 9"$'\n'       $'\n\n'"$long"$': unknown command\n\n\n\npong 9\n'
+# Line ends and line lengths: CR LF and a lone CR end a line as LF does; a
+# line of 254 characters runs whole, a longer one runs its first 254 and
+# drops the rest (a "# " line says so, which XBoard ignores), even where
+# the rest looks like commands.
+dropped=$'\n# input line longer than 254 characters: the rest of it is dropped\n'
+comment="result 1-0 {$(printf 'x%.0s' $(seq 241)) go }"
+check "CR LF"             $'xboard\r\nforce\r\ne2e4\r\nping 1\r\n\r\nquit\r\nping 2\n' \
+  $'\n\nfeature done=0\n\n'"$force"$'\n\n\npong 1\n\n\n'
+check "lone CR"           $'ping 1\rping 2\r\rquit\rping 3\r' $'\n\npong 1\n\n\npong 2\n\n\n'
+check "byte-order mark"   $'\xEF\xBB\xBFping 1\n'    $'\n\npong 1\n'
+check "254 characters"    "${long}"$'\nping 9\n'    $'\n\n'"$long"$': unknown command\n\n\n\npong 9\n'
+check "long line cut"     "${long}ping 9"$'\nping 10\n' "$dropped"$'\n\n'"$long"$': unknown command\n\n\n\npong 10\n'
+check "long comment"      $'force\n'"$comment"$'\nping 3\nquit\n' "$force$dropped"$'\n\n\npong 3\n\n'
 check "force two moves"   $'force\ne2e4 e7e5\ne7e6\nd2d4\n' "$force"$'\n\n\nillegal move: e7e6\n\n'
 check "usermove word"     $'force\nusermove e2e4\ne2e4\n' \
   "$force"$'\n\nusermove: unknown command\n\n\n\nillegal move: e2e4\n'

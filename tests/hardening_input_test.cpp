@@ -26,19 +26,22 @@ class HardenedInput : public TempDirTest {
 // Book builder input with stray bytes: every file is read to its end.
 TEST_F(HardenedInput, MakebookReadsPastNulBytes) {
   const std::string nul(1, '\0');
-  const std::string files[] = {
-      "1. e4" + nul + " e5 *\n",
-      nul,
-      "[Event \"x\"]" + nul + "\n1. d4 *\n",
+  const struct {
+    std::string text;
+    const char* summary;
+  } files[] = {
+      {"1. e4" + nul + " e5 *\n", "records written"},
+      {nul, "no book moves in lines.pgn"},
+      {"[Event \"x\"]" + nul + "\n1. d4 *\n", "no book moves in lines.pgn"},  // the NUL is no move
   };
-  for (const std::string& text : files) {
+  for (const auto& [text, summary] : files) {
     write_text("lines.pgn", text);
     char name[] = "lines.pgn";
     char* args[] = {name, nullptr};
     testing::internal::CaptureStdout();
     makebook_command(args);  // returned at all: no endless loop on the NUL
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("records written"), std::string::npos) << out;
+    EXPECT_NE(out.find(summary), std::string::npos) << out;
     EXPECT_EQ(position_fault(position), nullptr);
   }
 }

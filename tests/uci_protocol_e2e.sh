@@ -204,6 +204,32 @@ run "CRLF session" "${crlf_lines[@]}"
 [ "$(timeless)" = "$lf_replies" ] && [ "$(count '^bestmove')" = 2 ] ||
   fail "CR LF line ends: the replies differ from those to LF: $(diff <(echo "$lf_replies") <(timeless) | head -5)"
 
+# A lone CR ends a line too; empty lines and a byte-order mark before the
+# first line leave it to decide the protocol.
+for first in $'uci\risready\r' $'\n\r\n\xEF\xBB\xBFuci\nisready\n'; do
+  printf '%s' "$first" | timeout 20 "$velto" > out.txt
+  [ "$(tail -n 2 out.txt)" = $'uciok\nreadyok' ] || fail "first line $(printf '%q' "$first"): $(tail -c 60 out.txt)"
+done
+# A line of at most 1 MB is read; a longer one is refused whole with a
+# note, and the engine stays responsive.
+pad=$(printf '%*s' $((1048576 - 28)) '')
+under="position startpos moves e2e4$pad"
+run "long lines" "$under" "go depth 2" "?^bestmove" "${under} e7e5" isready "?^readyok" "go depth 2" "?2:^bestmove"
+[ ${#under} = 1048576 ] && [ "$(grep -c '^bestmove [a-h][78]' uci.txt)" = 2 ] &&
+  [ "$(count '^info string input line longer than 1048576 bytes ignored$')" = 1 ] &&
+  before '^info string input line' '^readyok' || fail "long lines: $(grep -v '^info depth' uci.txt | tail -c 300)"
+
+# A search thread that cannot be created (too little address space for its
+# stack) is reported as an info string, and the search still answers.  A
+# sanitizer build does not start at all under the limit: nothing to check.
+(ulimit -v 400000; timeout 20 "$velto" < /dev/null > out.txt 2>&1) 2> /dev/null
+if grep -q '^Velto' out.txt; then
+  (ulimit -v 400000; run "threads" "setoption name Threads value 64" "position startpos" "go depth 3" "?^bestmove")
+  [ "$(count '^info string cannot create search thread [0-9]*: using [0-9]*$')" = 1 ] &&
+    [ "$(count '^cannot create')" = 0 ] && [ "$(count '^bestmove')" = 1 ] ||
+    fail "thread failure: $(grep -a 'cannot\|bestmove' uci.txt | head -3)"
+fi
+
 cp "$here/../openings.bin" .
 run "own book" "position startpos" "go depth 3" "?^bestmove"
 [ "$(count '^info')" = 0 ] && [ "$(count '^bestmove')" = 1 ] || fail "OwnBook on: the book did not answer"

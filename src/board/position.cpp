@@ -45,18 +45,26 @@ void unmove_piece(Position& pos, int now, int back, int captured) {
 // keeps repetition detection exact within that span.
 namespace {
 
+// The colour that made a move of the game path.  white and black can set
+// the side to move between two moves, so it is taken from the moving piece,
+// not from alternation.
+int mover_of(const Move& move) { return move.piece > 0 ? 1 : -1; }
+
 // Takes back the last `plies` moves into replay[0 .. plies), oldest first.
+// Leaves the side to move at the mover of the last move taken back.
 void unmake_into(Position& pos, Move* replay, int plies) {
   for (int i = plies - 1; i >= 0; --i) {
     replay[i] = pos.undo_top->move;
-    pos.side = -pos.side;
+    pos.side = mover_of(replay[i]);
     unmake_move(pos);
   }
 }
 
-// Makes the moves again, each entered in the repetition table.
+// Makes the moves again, each by its own mover and entered in the
+// repetition table.
 void remake_entered(Position& pos, const Move* replay, int plies) {
   for (int i = 0; i < plies; ++i) {
+    pos.side = mover_of(replay[i]);
     make_move(pos, replay[i]);
     pos.side = -pos.side;
     repetition_insert(pos);
@@ -80,6 +88,7 @@ void compact_history(Position& pos) {
   if (keep < 2) keep = 2;
   if ((used - keep) % 2 != 0) ++keep;  // keep the parity of the move numbers
 
+  const int side = pos.side;
   Move replay[HISTORY_KEEP + 1];
   unmake_into(pos, replay, keep);
   pos.undo_stack[0] = *pos.undo_top;
@@ -87,6 +96,7 @@ void compact_history(Position& pos) {
   std::memset(pos.repetition, 0, sizeof pos.repetition);
   repetition_insert(pos);
   remake_entered(pos, replay, keep);
+  pos.side = side;
   pos.undo_root = pos.undo_top;
 }
 
@@ -111,12 +121,15 @@ bool retract_moves(Position& pos, int plies) {
   const int used = static_cast<int>(pos.undo_top - pos.undo_stack);
   if (plies < 0 || plies > used) return false;
   static Move replay[UNDO_ENTRIES];
+  const int side = pos.side;
   unmake_into(pos, replay, used);
   // A set-up position is not entered in the table; a re-based one is.
   const bool base_entered = repetition_holds(pos);
   std::memset(pos.repetition, 0, sizeof pos.repetition);
   if (base_entered) repetition_insert(pos);
   remake_entered(pos, replay, used - plies);
+  // The mover of the first move taken back is on move again.
+  pos.side = plies > 0 ? mover_of(replay[used - plies]) : side;
   pos.undo_root = pos.undo_top;
   return true;
 }

@@ -189,6 +189,7 @@ void compact_history(Position& pos);
 void play_on_game_path(Position& pos, const Move& move);
 // Takes back the last `plies` moves of the game history and refills the
 // repetition table with exactly the positions still on the game path.  False,
-// with nothing changed, when the history holds fewer moves.  Leaves
-// undo_root = undo_top.
+// with nothing changed, when the history holds fewer moves.  The side that
+// made the last move taken back is on move, whatever white or black set
+// since.  Leaves undo_root = undo_top.
 bool retract_moves(Position& pos, int plies);

@@ -1,8 +1,11 @@
 // The opening book: "openings.bin" read once, looked up by binary search.
 #include "book/book.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 
 #include "board/attack.h"
 #include "board/movegen.h"
+#include "board/replace_file.h"
 #include "search/constants.h"
 
 BookRecord* book;
@@ -43,27 +47,77 @@ const BookRecord* find_record(uint64_t key) {
 
 }  // namespace
 
+namespace {
+
+// Why the last load gave an empty book, until it has been reported.
+char book_note[200] = "";
+bool book_note_pending = false;
+
+void refuse_book(const char* path, const char* why) {
+  std::snprintf(book_note, sizeof book_note, "%s %s: playing without a book", path, why);
+  book_note_pending = true;
+}
+
+// Keys in ascending order, as the binary search needs; equal keys do no harm.
+bool keys_sorted() {
+  for (uint32_t k = 1; k < book_count; ++k)
+    if (record_key(book[k]) < record_key(book[k - 1])) return false;
+  return true;
+}
+
+}  // namespace
+
 void load_book_file(const char* path) {
   std::free(book);
   book = nullptr;
   book_count = 0;
-  FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return;
+  book_note[0] = 0;
+  book_note_pending = false;
+  // Opened without blocking, and only a regular file is read: a FIFO or a
+  // device of that name must not hold up start-up.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) refuse_book(path, std::strerror(errno));  // a missing file is an empty book
+    return;
+  }
   struct stat info;
-  if (fstat(fileno(file), &info) != 0 || info.st_size < static_cast<off_t>(sizeof(BookRecord))) {
+  FILE* file = nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (file = fdopen(fd, "rb")) == nullptr) {
+    close(fd);
+    refuse_book(path, "is not a regular file");
+    return;
+  }
+  // A cut last record is left out; the whole ones before it still count.
+  if (info.st_size % sizeof(BookRecord) != 0) {
+    std::snprintf(book_note, sizeof book_note, "%s ends in %lld bytes that are no whole 16-byte record%s", path,
+                  static_cast<long long>(info.st_size % sizeof(BookRecord)),
+                  info.st_size < static_cast<off_t>(sizeof(BookRecord)) ? ": playing without a book"
+                                                                          : ", left out");
+    book_note_pending = true;
+  }
+  if (static_cast<uint64_t>(info.st_size) / sizeof(BookRecord) > UINT32_MAX) {
+    std::fclose(file);
+    refuse_book(path, "holds more records than a book can");
+    return;
+  }
+  const uint64_t records = static_cast<uint64_t>(info.st_size) / sizeof(BookRecord);
+  if (records == 0) {
     std::fclose(file);
     return;
   }
-  // Only complete records count, whatever the size or a short read says.
-  const uint64_t wanted = static_cast<uint64_t>(info.st_size) / sizeof(BookRecord);
-  const uint64_t records = wanted > UINT32_MAX ? UINT32_MAX : wanted;
   unsigned char* bytes = static_cast<unsigned char*>(std::malloc(records * sizeof(BookRecord)));
   if (bytes == nullptr) {
     std::fclose(file);
+    refuse_book(path, "does not fit in memory");
     return;
   }
   const size_t got = std::fread(bytes, 1, records * sizeof(BookRecord), file) / sizeof(BookRecord);
   std::fclose(file);
+  if (got != records) {
+    std::free(bytes);
+    refuse_book(path, "cannot be read whole");
+    return;
+  }
   // Decoded in place: the file is little-endian whatever the host.
   book = reinterpret_cast<BookRecord*>(bytes);
   for (size_t k = 0; k < got; ++k) {
@@ -77,6 +131,24 @@ void load_book_file(const char* path) {
     book[k] = r;
   }
   book_count = static_cast<uint32_t>(got);
+  if (!keys_sorted()) {
+    std::free(book);
+    book = nullptr;
+    book_count = 0;
+    refuse_book(path, "is not sorted by key");
+  }
+}
+
+const char* book_problem() { return book_note; }
+
+void report_book_problem(bool uci) {
+  if (!book_note_pending) return;
+  book_note_pending = false;
+  // "# " lines are no command for XBoard.
+  if (uci)
+    std::printf("info string %s\n", book_note);
+  else
+    std::printf("\n# %s\n", book_note);
 }
 
 void load_book() {
@@ -105,15 +177,18 @@ Move* book_moves(Position& pos, Move* list) {
 }
 
 bool write_book_file(const BookRecord* records, size_t count) {
-  FILE* file = std::fopen(BOOK_OUTPUT_FILE, "wb");
-  if (file == nullptr) {
+  ReplacementFile out;
+  if (!open_replacement(out, BOOK_OUTPUT_FILE)) {
     std::printf("cannot open %s for writing, nothing written\n", BOOK_OUTPUT_FILE);
     return false;
   }
-  size_t written = count == 0 ? 0 : std::fwrite(records, sizeof(BookRecord), count, file);
-  bool ok = std::fclose(file) == 0 && written == count;
-  if (!ok) std::printf("writing %s failed\n", BOOK_OUTPUT_FILE);
-  return ok;
+  const size_t written = count == 0 ? 0 : std::fwrite(records, sizeof(BookRecord), count, out.file);
+  if (!finish_replacement(out, written == count)) {
+    // Also where the name is taken by a folder: the old file stays as it was.
+    std::printf("cannot open %s for writing, nothing written\n", BOOK_OUTPUT_FILE);
+    return false;
+  }
+  return true;
 }
 
 namespace {

@@ -22,7 +22,14 @@ extern uint32_t book_count;
 void load_book();
 // Replaces the book in memory by the file at path (empty when it cannot be
 // read).  Used by load_book and by tools and tests that need another file.
+// A file that is there but unreadable, no regular file, of a size that is no
+// whole number of records or not sorted gives an empty book and a note.
 void load_book_file(const char* path);
+// The note of the last load ("" when the book was read or is missing), and
+// its one report, once the protocol is known: an info string over UCI, a
+// "# " line otherwise.
+const char* book_problem();
+void report_book_problem(bool uci);
 // Book key of the position after a move made by side s.
 inline uint64_t book_key(const Position& pos, int mover) {
   return pos.keys[0] ^ static_cast<uint64_t>(static_cast<int64_t>(mover));

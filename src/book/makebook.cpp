@@ -1,6 +1,10 @@
 // makebook: the moves of PGN opening lines as a book of unscored records.
 #include "book/makebook.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -25,9 +29,18 @@ struct PgnReader {
   bool too_long = false;  // the last token was cut to the buffer
   int line = 1;           // file line of the next character
   int token_line = 1;     // file line where the last token started
+  int variation_line = 0;  // where the outermost open variation began
 };
 
+// Whether an input line arrived since the command began: the caller's poll,
+// true from then on.
+bool no_input() { return false; }
+bool (*input_arrived)() = no_input;
+
+// An input line typed meanwhile ends the reading as the end of the file
+// would (input_arrived tells them apart).
 int read_char(PgnReader& reader) {
+  if (input_arrived()) return EOF;
   const int c = std::getc(reader.file);
   if (c == '\n') ++reader.line;
   return c;
@@ -43,13 +56,28 @@ bool is_delimiter(int c) {
          c == ']' || c == ';';
 }
 
+// A comment, variation or tag still open at the end of the file has
+// swallowed the rest of it; said with the line where it began.
+void report_unclosed(const char* what, int line) {
+  if (!input_arrived()) std::printf("line %d: %s not closed, the rest of the file is skipped\n", line, what);
+}
+
 void skip_to(PgnReader& reader, int end) {
   int c;
   while ((c = read_char(reader)) != EOF && c != end) {
   }
 }
 
+void skip_comment(PgnReader& reader) {
+  const int start = reader.line;
+  int c;
+  while ((c = read_char(reader)) != EOF && c != '}') {
+  }
+  if (c == EOF) report_unclosed("comment {", start);
+}
+
 void skip_tag(PgnReader& reader) {
+  const int start = reader.line;
   bool quoted = false;
   int c;
   while ((c = read_char(reader)) != EOF) {
@@ -61,6 +89,7 @@ void skip_tag(PgnReader& reader) {
       return;
     }
   }
+  report_unclosed("tag [", start);
 }
 
 bool is_result(const char* t) {
@@ -74,10 +103,13 @@ bool is_result(const char* t) {
 PgnToken next_token(PgnReader& reader, char* token) {
   for (;;) {
     int c = read_char(reader);
-    if (c == EOF) return PgnToken::End;
+    if (c == EOF) {
+      if (reader.variation_depth > 0) report_unclosed("variation (", reader.variation_line);
+      return PgnToken::End;
+    }
     if (std::isspace(c)) continue;
     if (c == '{') {
-      skip_to(reader, '}');
+      skip_comment(reader);
       continue;
     }
     if (c == ';') {
@@ -85,7 +117,7 @@ PgnToken next_token(PgnReader& reader, char* token) {
       continue;
     }
     if (c == '(') {
-      ++reader.variation_depth;
+      if (reader.variation_depth++ == 0) reader.variation_line = reader.line;
       continue;
     }
     if (c == ')') {
@@ -94,6 +126,10 @@ PgnToken next_token(PgnReader& reader, char* token) {
     }
     if (c == '}' || c == ']') continue;
     if (c == '[') {
+      // A tag section ends an open variation: the next game begins.
+      if (reader.variation_depth > 0)
+        std::printf("line %d: variation ( not closed before the tag on line %d\n", reader.variation_line,
+                    reader.line);
       skip_tag(reader);
       reader.variation_depth = 0;
       return PgnToken::Tag;
@@ -177,7 +213,8 @@ bool read_plies(char** args, int& plies) {
 
 }  // namespace
 
-void makebook_command(char** args) {
+void makebook_command(char** args, bool (*input_poll)()) {
+  input_arrived = input_poll != nullptr ? input_poll : no_input;
   if (args == nullptr || args[0] == nullptr || args[0][0] == 0) {
     std::printf("usage: makebook <file> [plies]\n");
     return;
@@ -187,9 +224,18 @@ void makebook_command(char** args) {
     std::printf("makebook: plies must be a number from 1 to %d\n", MAKEBOOK_MAX_PLIES);
     return;
   }
-  FILE* file = std::fopen(args[0], "r");
-  if (file == nullptr) {
+  // Opened without blocking: a FIFO, a device or a folder is refused, not
+  // waited on or read for ever.
+  const int fd = open(args[0], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     std::printf("file %s not found\n", args[0]);
+    return;
+  }
+  struct stat info;
+  FILE* file = nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (file = fdopen(fd, "r")) == nullptr) {
+    close(fd);
+    std::printf("makebook: %s is not a regular file, nothing read\n", args[0]);
     return;
   }
   // The lines are played on the game position, which is put back afterwards.
@@ -225,6 +271,16 @@ void makebook_command(char** args) {
   position = saved;
   refresh_root();
 
+  // An earlier openings.tmp is kept unless this run has a book to give.
+  if (input_arrived()) {
+    std::printf("makebook stopped by input at line %d of %s, nothing written\n", reader.line, args[0]);
+    return;
+  }
+  if (keys.empty()) {
+    std::printf("makebook: no book moves in %s (%d lines, %d skipped), nothing written\n", args[0], lines,
+                skipped);
+    return;
+  }
   std::sort(keys.begin(), keys.end());
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
   std::vector<BookRecord> records;

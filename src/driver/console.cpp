@@ -126,7 +126,7 @@ void table_size_command(char** args, const char* command, void (*allocate)(uint3
     std::printf("\nusage: %s <hashsize in MByte>\n\n", command);
     return;
   }
-  release_position();
+  release_position_for(command);
   allocate(bytes);
   std::printf("\n%s set to %d MBytes, %d k Entrys%s\n\n", what, static_cast<int>(shown.byte_size >> 20),
               static_cast<int>(shown.entry_count >> 10), each);

@@ -35,7 +35,8 @@ GameState game_state;
 
 namespace {
 
-// A line holds at most 254 characters and the closing NUL.
+// A line holds at most 254 characters and the closing NUL; the rest of a
+// longer one is dropped.
 constexpr int LINE_LIMIT = 254;
 char line_buffer[256];
 int line_length = 0;
@@ -58,22 +59,57 @@ void print_banner() {
   std::printf("%s\n", "or 'quit' | 'exit' to terminate.\n");
 }
 
-// Only the first line can switch the process to UCI.
+// Only the first line can switch the process to UCI.  Empty lines before
+// it, and the byte-order mark an editor may put in front of it, do not
+// count: they are answered as empty lines.
 bool first_line = true;
+constexpr char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
 
 void process_line() {
   line_buffer[line_length] = 0;
+  char* text = line_buffer;
   if (first_line) {
-    first_line = false;
-    if (is_uci_request(line_buffer)) {
-      line_length = 0;
-      start_uci();
-      return;
+    if (std::strncmp(text, BYTE_ORDER_MARK, 3) == 0) text += 3;
+    if (*text != 0) {
+      first_line = false;
+      if (is_uci_request(text)) {
+        line_length = 0;
+        start_uci();
+        return;
+      }
+      report_book_problem(false);
     }
   }
-  split_line(line_buffer);
+  split_line(text);
   line_length = 0;
   line_buffer[0] = 0;
+}
+
+// A line ends at LF, at CR, or at CR LF (one end, not two).
+bool after_cr = false;
+// The rest of an over-long line is dropped up to its end, never run.
+bool dropping_tail = false;
+
+void take_input_byte(char byte) {
+  const bool lf_after_cr = after_cr && byte == '\n';
+  after_cr = byte == '\r';
+  if (lf_after_cr) return;
+  if (byte == '\n' || byte == '\r') {
+    if (dropping_tail)
+      dropping_tail = false;
+    else
+      process_line();
+    return;
+  }
+  if (dropping_tail) return;
+  if (line_length == LINE_LIMIT) {
+    // "# " lines are no command for XBoard.
+    std::printf("\n# input line longer than %d characters: the rest of it is dropped\n", LINE_LIMIT);
+    dropping_tail = true;
+    process_line();
+    return;
+  }
+  line_buffer[line_length++] = byte;
 }
 
 // Makes a move of the engine on the game position.
@@ -196,6 +232,8 @@ void engine_main(int argc, char** argv) {
   // The first clock update charges only the time since start-up.
   game_clock.clock_stamp = static_cast<double>(now_us());
   create_search_thread();
+  // Commands on the command line may use the book: its note comes first.
+  if (argv[1] != nullptr) report_book_problem(false);
   interpret_words(argv + 1);
   settings.logging_enabled = false;
 
@@ -237,14 +275,7 @@ void engine_main(int argc, char** argv) {
         if (errno == EINTR || errno == EAGAIN) continue;
         quit_engine();
       }
-      if (line_length == LINE_LIMIT - 1 && byte != '\n') {
-        line_buffer[line_length++] = byte;
-        process_line();
-      } else if (byte == '\n') {
-        process_line();
-      } else {
-        line_buffer[line_length++] = byte;
-      }
+      take_input_byte(byte);
     }
     if (search_done) {
       if (uci_mode)

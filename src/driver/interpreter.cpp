@@ -197,6 +197,15 @@ void release_position() {
   game_limits.grace = TIME_GRACE;
 }
 
+void release_position_for(const char* command) {
+  const bool own_search = game_state.engine_mode == MODE_ANALYZE || ((game_state.engine_mode == MODE_NORMAL || game_state.engine_mode == MODE_AUTOPLAY) &&
+                                                          game_state.engine_on_move && !game_state.pondering);
+  const bool stopping = own_search && !search_is_idle();
+  release_position();
+  // A "# " line is no command for XBoard.
+  if (stopping) std::printf("# %s stopped the %s\n", command, game_state.engine_mode == MODE_ANALYZE ? "analysis" : "search");
+}
+
 void apply_user_move(const char* text) {
   Move move;
   if (parse_move(text, &move, root_moves, root_moves_end) != 1) {
@@ -356,7 +365,10 @@ constexpr CommandRow COMMANDS[] = {
     {"test", test_command, ENDS_LINE, RELEASES},
     {"bench", [](char**) { bench_command(); }, ENDS_LINE, RELEASES},
     {"benchsearch", [](char**) { benchsearch_command(); }, ENDS_LINE, RELEASES},
-    {"makebook", makebook_command, ENDS_LINE, RELEASES},
+    {"makebook", [](char** args) {
+       const InputWatch watch;
+       makebook_command(args, input_arrived);
+     }, ENDS_LINE, RELEASES},
     {"minmaxbook", minmaxbook_console_command, ENDS_LINE, RELEASES},
 };
 
@@ -380,7 +392,7 @@ void interpret_words(char** words) {
     while (*word == '-') ++word;
     char** args = w + 1;
     if (const CommandRow* row = find_command(word)) {
-      if (row->releases_position) release_position();
+      if (row->releases_position) release_position_for(row->name);
       row->run(args);
       if (!row->runs_on) return;
       for (int k = 0; k < row->argument_words && *(w + 1) != nullptr; ++k) ++w;

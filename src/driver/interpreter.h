@@ -19,3 +19,6 @@ void apply_user_move(const char* text);
 // Before a command works on the game position: takes back a predicted move
 // and stops the search.
 void release_position();
+// release_position for a console command, which says so when it stopped an
+// analysis or a search for the engine's own move.
+void release_position_for(const char* command);

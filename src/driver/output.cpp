@@ -100,6 +100,9 @@ class ProtocolReport final : public SearchReport {
     const std::lock_guard<std::mutex> lock(log_mutex);
     if (log_file != nullptr) print_board(pos, log_file);
   }
+  void note(const char* text) override {
+    std::printf("%s%s\n", uci_mode.load(std::memory_order_relaxed) ? "info string " : "", text);
+  }
   void line(const SearchLine& l) override { report_search_line(l); }
   void ranked(const SearchLine* lines, int count) override {
     // XBoard shows the newest line of a depth on top and takes it for the

@@ -41,7 +41,6 @@ bool opens_line(const Position& pos, int king, int from, int to) {
 // do not count.
 constexpr int INPUT_POLL_NODES = 1 << 16;
 bool watching_input = false;
-bool stopped_by_input = false;
 int input_countdown = INPUT_POLL_NODES;
 int input_at_start = 0;
 
@@ -49,6 +48,11 @@ int input_waiting() {
   int bytes = 0;
   return ioctl(0, FIONREAD, &bytes) == 0 ? bytes : 0;
 }
+
+// Whether input came during the watched command, from then on.
+bool stopped_by_input = false;
+
+}  // namespace
 
 bool input_arrived() {
   if (!watching_input) return false;
@@ -58,16 +62,16 @@ bool input_arrived() {
   return stopped_by_input;
 }
 
-// Watches the input for the life of one console command.
-struct InputWatch {
-  InputWatch() {
-    watching_input = true;
-    stopped_by_input = false;
-    input_countdown = INPUT_POLL_NODES;
-    input_at_start = input_waiting();
-  }
-  ~InputWatch() { watching_input = false; }
-};
+InputWatch::InputWatch() {
+  watching_input = true;
+  stopped_by_input = false;
+  input_countdown = INPUT_POLL_NODES;
+  input_at_start = input_waiting();
+}
+
+InputWatch::~InputWatch() { watching_input = false; }
+
+namespace {
 
 template <int SIDE>
 uint64_t count_leaves(Position& pos, int depth) {

@@ -16,6 +16,7 @@
 #include "board/attack.h"
 #include "board/keys.h"
 #include "board/movegen.h"
+#include "book/book.h"
 #include "driver/clock.h"
 #include "driver/game.h"
 #include "driver/ponder.h"
@@ -71,7 +72,12 @@ bool result_ready = false;
 char result_text[8];
 char ponder_text[8];
 
+// The pending input line.  A line ends at LF, CR or CR LF; one longer than
+// UCI_LINE_LIMIT is refused whole, so input never piles up without bound.
+constexpr size_t UCI_LINE_LIMIT = 1 << 20;
 std::string input;
+bool input_after_cr = false;
+bool input_refused = false;
 
 bool same_word(const std::string& a, const char* b) {
   if (a.size() != std::strlen(b)) return false;
@@ -401,6 +407,7 @@ void start_uci() {
   search_done = false;
   uci_mode = true;
   print_identity();
+  report_book_problem(true);
 }
 
 void uci_command(const char* line) {
@@ -436,18 +443,32 @@ bool uci_read_input() {
   ssize_t got = read(0, chunk, sizeof chunk);
   if (got < 0) return errno == EINTR || errno == EAGAIN;
   if (got == 0) {
-    if (!input.empty()) uci_command(input.c_str());
+    if (!input.empty() && !input_refused) uci_command(input.c_str());
     input.clear();
     return false;
   }
-  input.append(chunk, static_cast<size_t>(got));
-  size_t start = 0;
-  for (size_t end; (end = input.find('\n', start)) != std::string::npos; start = end + 1) {
-    // A NUL byte ends the line's text.
-    const std::string line = input.substr(start, end - start);
-    uci_command(line.c_str());
+  // Each byte is looked at once, so a long line costs linear time.
+  for (ssize_t k = 0; k < got; ++k) {
+    const char c = chunk[k];
+    const bool lf_after_cr = input_after_cr && c == '\n';
+    input_after_cr = c == '\r';
+    if (lf_after_cr) continue;
+    if (c == '\n' || c == '\r') {
+      // A NUL byte ends the line's text.
+      if (!input_refused) uci_command(input.c_str());
+      input_refused = false;
+      input.clear();
+    } else if (input_refused) {
+      // the rest of a refused line
+    } else if (input.size() == UCI_LINE_LIMIT) {
+      std::printf("info string input line longer than %zu bytes ignored\n", UCI_LINE_LIMIT);
+      input_refused = true;
+      input.clear();
+      input.shrink_to_fit();
+    } else {
+      input.push_back(c);
+    }
   }
-  input.erase(0, start);
   return true;
 }
 

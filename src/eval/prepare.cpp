@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/replace_file.h"
 #include "eval/eval_tables.h"
 #include "eval/file_pawns.h"
 
@@ -186,8 +187,9 @@ void adjust_for_king_zone(Position& pos, int colour, float g) {
 }
 
 void write_eval_csv(const Position& pos) {
-  std::FILE* file = std::fopen("eval.csv", "w");
-  if (file == nullptr) return;
+  ReplacementFile out;
+  if (!open_replacement(out, "eval.csv")) return;
+  std::FILE* file = out.file;
   for (int type = -6; type <= 6; ++type) {
     if (type == 0) continue;
     for (int r = 7; r >= 0; --r) {
@@ -198,7 +200,7 @@ void write_eval_csv(const Position& pos) {
       std::fputc('\n', file);
     }
   }
-  std::fclose(file);
+  finish_replacement(out);
 }
 
 }  // namespace

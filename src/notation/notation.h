@@ -1,6 +1,8 @@
 // Move texts in both directions.
 #pragma once
 
+#include <cstdio>
+
 #include "board/position.h"
 #include "search/search.h"
 
@@ -29,6 +31,8 @@ constexpr int PV_BUFFER_SIZE = 131072;
 class QuietReport final : public SearchReport {
  public:
   void begin(const Position&) override {}
+  // Messages for the user are not the lines: they are still printed.
+  void note(const char* text) override { std::printf("%s\n", text); }
   void line(const SearchLine& l) override { pv_to_text(l.first, text_); }
   void ranked(const SearchLine* lines, int count) override {
     for (int k = count - 1; k >= 0; --k) pv_to_text(lines[k].first, text_);

@@ -317,7 +317,7 @@ SearchResult RootSearch::run() {
   // Step 2: reset.  stop_search is cleared by the caller before the search
   // is started, so that a stop given meanwhile is not lost.
   reset_counters();
-  apply_search_threads(limits_.threads);
+  apply_search_threads(limits_.threads, report_);
   clear_helper_counts();
   running_search.limits = &limits_;
   pos.undo_root = pos.undo_top;

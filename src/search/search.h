@@ -54,10 +54,12 @@ struct SearchLine {
 
 // Where a search's lines go.  The search calls begin once before anything
 // else, line for each new best move and for its last line, and ranked once
-// per completed iteration of several lines, best first.
+// per completed iteration of several lines, best first; note gives a
+// message for the user (fewer threads than asked).
 class SearchReport {
  public:
   virtual void begin(const Position& pos) = 0;
+  virtual void note(const char* text) = 0;
   virtual void line(const SearchLine& line) = 0;
   virtual void ranked(const SearchLine* lines, int count) = 0;
 

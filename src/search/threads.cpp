@@ -183,7 +183,7 @@ void publish_helper_nodes() {
   own_counts->generated.store(moves_generated + captures_generated, std::memory_order_relaxed);
 }
 
-void apply_search_threads(int wanted) {
+void apply_search_threads(int wanted, SearchReport& report) {
   const int count = std::clamp(wanted, 1, thread_cap);
   if (count - 1 == helper_count) return;
   end_helpers();
@@ -202,7 +202,9 @@ void apply_search_threads(int wanted) {
     if (failed != 0) {
       // Fewer threads than asked, but a working engine.
       delete h;
-      std::printf("cannot create search thread %d: using %d\n", i + 2, i + 1);
+      char text[64];
+      std::snprintf(text, sizeof text, "cannot create search thread %d: using %d", i + 2, i + 1);
+      report.note(text);
       thread_cap = i + 1;
       return;
     }

@@ -33,7 +33,8 @@ void publish_helper_nodes();
 // Ends or starts helper threads so that wanted threads (clamped to
 // 1..MAX_THREADS) search; called by search_root as it starts, while
 // no helper runs.
-void apply_search_threads(int wanted);
+// A thread that cannot be made is noted through report.
+void apply_search_threads(int wanted, SearchReport& report);
 
 // Starts the helpers on the root pos with its root moves list[0..count),
 // to at most max_depth; they run until stop_helpers.  A no-op with one thread.
