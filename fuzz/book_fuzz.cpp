@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 16) return 0;
   fuzz::write_file("openings.bin", data, size);
   load_book_file("openings.bin");
-  fuzz::require(book_count == size / sizeof(BookRecord), "record count");
+  // Every whole record, or none when the book is refused (unsorted) and named.
+  fuzz::require(book_count == size / sizeof(BookRecord) || (book_count == 0 && *book_problem() != 0),
+                "record count");
 
   set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
   SearchLimits limits;

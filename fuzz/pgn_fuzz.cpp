@@ -1,5 +1,6 @@
 // Arbitrary bytes as the PGN file of makebook: the game position comes back
-// unchanged, and the book written is sorted, without duplicates, all values 0.
+// unchanged, and a book is written only when the lines give moves: sorted,
+// without duplicates, all values 0.
 #include <cstring>
 #include <vector>
 
@@ -23,11 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (const char* fault = position_fault(position)) fuzz::fail("after makebook:", fault);
 
   FILE* f = std::fopen("openings.tmp", "rb");
-  fuzz::require(f != nullptr, "no book written");
+  if (f == nullptr) return 0;  // no book moves: nothing written
   std::vector<BookRecord> records;
   BookRecord r;
   while (std::fread(&r, sizeof r, 1, f) == 1) records.push_back(r);
   std::fclose(f);
+  fuzz::require(!records.empty(), "an empty book written");
   for (size_t i = 0; i < records.size(); ++i) {
     fuzz::require(records[i].value == 0.0f && records[i].reserved == 0, "record not zero-valued");
     if (i > 0) {
