@@ -2,6 +2,7 @@
 // force, new, setboard) checked step by step against a small board of the
 // test's own: after every step the engine's `board` must show the model's
 // position, and the position must pass the from-scratch check.
+// Labels: threads
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,9 +15,6 @@
 #include "board/consistency.h"
 #include "board/position.h"
 #include "book_support.h"
-#include "driver/game.h"
-#include "driver/search_thread.h"
-#include "driver/settings.h"
 #include "driver/game.h"
 #include "engine_setup.h"
 
