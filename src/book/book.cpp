@@ -67,6 +67,24 @@ bool keys_sorted() {
 
 }  // namespace
 
+FILE* open_regular_file(const char* path, const char* mode, int& error, long long& size) {
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return nullptr;
+  }
+  struct stat info;
+  FILE* file = nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (file = fdopen(fd, mode)) == nullptr) {
+    close(fd);
+    error = NOT_A_REGULAR_FILE;
+    return nullptr;
+  }
+  error = 0;
+  size = static_cast<long long>(info.st_size);
+  return file;
+}
+
 void load_book_file(const char* path) {
   std::free(book);
   book = nullptr;
@@ -75,32 +93,29 @@ void load_book_file(const char* path) {
   book_note_pending = false;
   // Opened without blocking, and only a regular file is read: a FIFO or a
   // device of that name must not hold up start-up.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno != ENOENT) refuse_book(path, std::strerror(errno));  // a missing file is an empty book
-    return;
-  }
-  struct stat info;
-  FILE* file = nullptr;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (file = fdopen(fd, "rb")) == nullptr) {
-    close(fd);
-    refuse_book(path, "is not a regular file");
+  int error = 0;
+  long long size = 0;
+  FILE* file = open_regular_file(path, "rb", error, size);
+  if (file == nullptr) {
+    if (error == NOT_A_REGULAR_FILE)
+      refuse_book(path, "is not a regular file");
+    else if (error != ENOENT)
+      refuse_book(path, std::strerror(error));  // a missing file is an empty book
     return;
   }
   // A cut last record is left out; the whole ones before it still count.
-  if (info.st_size % sizeof(BookRecord) != 0) {
+  constexpr long long RECORD = sizeof(BookRecord);
+  if (size % RECORD != 0) {
     std::snprintf(book_note, sizeof book_note, "%s ends in %lld bytes that are no whole 16-byte record%s", path,
-                  static_cast<long long>(info.st_size % sizeof(BookRecord)),
-                  info.st_size < static_cast<off_t>(sizeof(BookRecord)) ? ": playing without a book"
-                                                                          : ", left out");
+                  size % RECORD, size < RECORD ? ": playing without a book" : ", left out");
     book_note_pending = true;
   }
-  if (static_cast<uint64_t>(info.st_size) / sizeof(BookRecord) > UINT32_MAX) {
+  if (static_cast<uint64_t>(size) / sizeof(BookRecord) > UINT32_MAX) {
     std::fclose(file);
     refuse_book(path, "holds more records than a book can");
     return;
   }
-  const uint64_t records = static_cast<uint64_t>(info.st_size) / sizeof(BookRecord);
+  const uint64_t records = static_cast<uint64_t>(size) / sizeof(BookRecord);
   if (records == 0) {
     std::fclose(file);
     return;

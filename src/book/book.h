@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 
 #include "board/position.h"
@@ -17,6 +18,11 @@ static_assert(sizeof(BookRecord) == 16);
 extern BookRecord* book;
 extern uint32_t book_count;
 
+// Opens path for reading only when it is a regular file, without ever
+// waiting on a FIFO or a device of that name: null otherwise, with error the
+// open's errno or NOT_A_REGULAR_FILE; size is the file's length in bytes.
+constexpr int NOT_A_REGULAR_FILE = -1;
+FILE* open_regular_file(const char* path, const char* mode, int& error, long long& size);
 // Loads "openings.bin" the first time it is called; later calls do nothing.
 // A missing file is an empty book.
 void load_book();

@@ -1,10 +1,6 @@
 // makebook: the moves of PGN opening lines as a book of unscored records.
 #include "book/makebook.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -226,16 +222,14 @@ void makebook_command(char** args, bool (*input_poll)()) {
   }
   // Opened without blocking: a FIFO, a device or a folder is refused, not
   // waited on or read for ever.
-  const int fd = open(args[0], O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    std::printf("file %s not found\n", args[0]);
-    return;
-  }
-  struct stat info;
-  FILE* file = nullptr;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (file = fdopen(fd, "r")) == nullptr) {
-    close(fd);
-    std::printf("makebook: %s is not a regular file, nothing read\n", args[0]);
+  int error = 0;
+  long long size = 0;
+  FILE* file = open_regular_file(args[0], "r", error, size);
+  if (file == nullptr) {
+    if (error == NOT_A_REGULAR_FILE)
+      std::printf("makebook: %s is not a regular file, nothing read\n", args[0]);
+    else
+      std::printf("file %s not found\n", args[0]);
     return;
   }
   // The lines are played on the game position, which is put back afterwards.
