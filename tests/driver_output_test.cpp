@@ -12,6 +12,7 @@
 
 #include "board/keys.h"
 #include "board/position.h"
+#include "book/book.h"
 #include "driver/output.h"
 #include "driver/settings.h"
 #include "driver/uci.h"
@@ -185,6 +186,37 @@ TEST_F(OutputTest, LogNamesAreTakenExclusively) {
   close_log_file();
   settings.logging_enabled = false;
   ASSERT_EQ(chdir(here), 0);
+}
+
+// A book that could not be used is named in the first log opened after it
+// was read, and in no later one.
+TEST_F(OutputTest, ABadBookIsNamedInTheFirstLog) {
+  char dir[] = "/tmp/velto_logs_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  { std::ofstream("openings.bin") << "12345"; }
+  load_book_file("openings.bin");
+  ASSERT_NE(*book_problem(), 0);
+
+  settings.logging_enabled = true;
+  for (int game = 0; game < 2; ++game) {
+    open_log_file();
+    ASSERT_TRUE(log_file_open());
+    close_log_file();
+  }
+  settings.logging_enabled = false;
+  std::ifstream first("velto0000.log"), second("velto0001.log");
+  std::stringstream first_text, second_text;
+  first_text << first.rdbuf();
+  second_text << second.rdbuf();
+  EXPECT_EQ(first_text.str(), std::string("# ") + book_problem() + "\n");
+  EXPECT_EQ(second_text.str(), "");
+
+  load_book_file("");  // no book again for the tests that follow
+  ASSERT_EQ(chdir(here), 0);
+  std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "book/book.h"
 #include "driver/settings.h"
 #include "driver/uci.h"
 #include "notation/notation.h"
@@ -32,6 +33,7 @@ constexpr int LOG_NUMBERS = 10000;
 // The game log: opened by the search thread as a search starts, closed by
 // the input loop; log_mutex orders the two threads' views of the pointer.
 FILE* log_file = nullptr;
+bool book_problem_logged = false;  // under log_mutex
 std::mutex log_mutex;
 
 // A value that rounds to zero at the printed precision (unit) is printed as
@@ -212,7 +214,16 @@ void open_log_file() {
       return;  // any other failure: no log for this search
     }
     log_file = fdopen(fd, "w");
-    if (log_file == nullptr) close(fd);
+    if (log_file == nullptr) {
+      close(fd);
+      return;
+    }
+    // A book that could not be used is named once in the logs too, in the first
+    // one opened.
+    if (!book_problem_logged && *book_problem() != 0) {
+      std::fprintf(log_file, "# %s\n", book_problem());
+      book_problem_logged = true;
+    }
     return;
   }
 }
