@@ -60,6 +60,15 @@ for how in quit eof; do
   [ $elapsed -lt 3000 ] || fail "$how while thinking took $elapsed ms"
 done
 
+# The game log switched on and off while analyses start and stop: the
+# search thread opens the log as the input loop closes it (ThreadSanitizer
+# watches this one).
+rounds=()
+for k in $(seq 200); do rounds+=(log analyze nolog exit); done
+session "log, analyze, nolog" 0.3 "${rounds[@]}" "ping 7"
+[ "$(count '^pong 7$')" = 1 ] || fail "log, analyze, nolog: not answering"
+rm -f velto*.log
+
 # A game at one second per move: each reply comes within the second, and
 # the opponent's moves after it are answered in turn.
 {
