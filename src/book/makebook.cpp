@@ -173,10 +173,7 @@ void start_line(LineState& line) {
 }
 
 void take_back_line(LineState& line) {
-  for (; line.plies > 0; --line.plies) {
-    position.side = -position.side;
-    unmake_move(position);
-  }
+  for (; line.plies > 0; --line.plies) take_back_move(position);
 }
 
 // file_line: where the move's text starts in the file.

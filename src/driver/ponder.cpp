@@ -84,8 +84,7 @@ void take_back_prediction() {
   if (!game_state.pondering) return;
   stop_and_wait();
   if (predicted_inserted) repetition_remove(position);
-  position.side = -position.side;
-  unmake_move(position);
+  take_back_move(position);
   game_state.pondering = false;
   search_done = false;
   // The ponder search prepared the evaluation for the predicted position.

@@ -334,10 +334,7 @@ void write_line(const Move& first_move, char* buffer, bool coordinates) {
     --out;
   *out = 0;
 
-  while (made-- > 0) {
-    pos.side = -pos.side;
-    unmake_move(pos);
-  }
+  while (made-- > 0) take_back_move(pos);
 }
 
 }  // namespace
