@@ -22,9 +22,9 @@ bool in_list(const Move& m, const Move* first, const Move* end) {
 // against the legal moves.
 void check_text(const char* text, const Move* legal, const Move* legal_end) {
   Move out;
-  if (parse_move(text, &out, root_moves, root_moves_end) == 1)
+  if (parse_move(text, &out, root_moves, root_moves_end))
     fuzz::require(in_list(out, root_moves, root_moves_end), "parse_move gave a foreign move", text);
-  if (parse_san(text, &out, legal, legal_end) == 1)
+  if (parse_san(text, &out, legal, legal_end))
     fuzz::require(in_list(out, legal, legal_end), "parse_san gave a foreign move", text);
 }
 
@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Move* p = root_moves; p < root_moves_end; ++p) kind_count += p->kind == m->kind;
     const bool castle = m->kind == KIND_CASTLE_KING || m->kind == KIND_CASTLE_QUEEN;
     if (!castle || kind_count == 1) {
-      fuzz::require(parse_move(text, &out, root_moves, root_moves_end) == 1 && same_move(out, *m),
+      fuzz::require(parse_move(text, &out, root_moves, root_moves_end) && same_move(out, *m),
                     "own move text does not read back", text);
     }
   }

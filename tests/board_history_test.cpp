@@ -108,7 +108,7 @@ TEST_F(History, LongGamesStayInsideTheStackAndKeepTheirRepetitions) {
     EXPECT_EQ(position_fault(position), nullptr);
     // The newest positions are found again, and the last two moves can be
     // taken back the way the game does it.
-    EXPECT_EQ(repetition_insert(position), 1);
+    EXPECT_FALSE(repetition_insert(position));
     for (int i = 0; i < 2; ++i) {
       repetition_remove(position);
       position.side = -position.side;

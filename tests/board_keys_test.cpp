@@ -64,12 +64,12 @@ class Repetition : public BoardTest {
 };
 
 TEST_F(Repetition, InsertTwiceStoresOnceAndRemoveDeletes) {
-  EXPECT_EQ(repetition_insert(position), 0);
-  EXPECT_EQ(repetition_insert(position), 1);
+  EXPECT_TRUE(repetition_insert(position));
+  EXPECT_FALSE(repetition_insert(position));
   EXPECT_EQ(filled(), 1);
   repetition_remove(position);
   EXPECT_EQ(filled(), 0);
-  EXPECT_EQ(repetition_insert(position), 0);
+  EXPECT_TRUE(repetition_insert(position));
 }
 
 TEST_F(Repetition, SlotMixesSideEnPassantAndCastling) {
@@ -87,14 +87,14 @@ TEST_F(Repetition, CollidingKeysProbeOnAndStayFindable) {
   // Two positions (White and Black to move, same placement) share the main
   // key; a key moved so its probe starts at the same slot collides too.
   const int slot = repetition_slot(position);
-  EXPECT_EQ(repetition_insert(position), 0);
+  EXPECT_TRUE(repetition_insert(position));
   const uint64_t first = position.keys[0];
   position.keys[0] ^= 1ull << 40;  // same low 32 bits: same start slot
-  EXPECT_EQ(repetition_insert(position), 0);
+  EXPECT_TRUE(repetition_insert(position));
   EXPECT_EQ(position.repetition[(slot + 1) % 1024], position.keys[0]);
   repetition_remove(position);
   position.keys[0] = first;
-  EXPECT_EQ(repetition_insert(position), 1);  // the earlier one is still found
+  EXPECT_FALSE(repetition_insert(position));  // the earlier one is still found
   EXPECT_EQ(filled(), 1);
 
   // Black to move starts elsewhere, but a probe that reaches the White copy
@@ -103,12 +103,12 @@ TEST_F(Repetition, CollidingKeysProbeOnAndStayFindable) {
   const int black_slot = repetition_slot(position);
   ASSERT_NE(black_slot, slot);
   for (int i = black_slot; i != slot; i = (i + 1) % 1024) position.repetition[i] = 0x5555 + i;
-  EXPECT_EQ(repetition_insert(position), 1);
+  EXPECT_FALSE(repetition_insert(position));
 }
 
 TEST_F(Repetition, KeyZeroIsNeverStored) {
   position.keys[0] = 0;
-  EXPECT_EQ(repetition_insert(position), 1);
+  EXPECT_FALSE(repetition_insert(position));
   EXPECT_EQ(filled(), 0);
 }
 

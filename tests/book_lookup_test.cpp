@@ -64,7 +64,7 @@ void write_book(const std::string& path, std::vector<Entry> entries, const std::
 // The book key of a move (coordinates) made in the current position.
 uint64_t key_after(const char* text) {
   Move m;
-  EXPECT_EQ(parse_move(text, &m, root_moves, root_moves_end), 1) << text;
+  EXPECT_TRUE(parse_move(text, &m, root_moves, root_moves_end)) << text;
   make_move(position, m);
   const uint64_t key = book_key(position, position.side);
   unmake_move(position);
@@ -279,7 +279,7 @@ TEST_F(Book, EmptyMissingAndRandomBooksAreSafe) {
     const std::set<std::string> played = chosen_moves(3);
     for (const std::string& m : played) {
       Move legal;
-      EXPECT_EQ(parse_move(m.c_str(), &legal, root_moves, root_moves_end), 1) << m;
+      EXPECT_TRUE(parse_move(m.c_str(), &legal, root_moves, root_moves_end)) << m;
     }
   }
 }

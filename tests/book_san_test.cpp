@@ -86,12 +86,12 @@ TEST(ParseSan, ReadsLegalMovesOnly) {
   for (const SanCase& c : cases) {
     ASSERT_TRUE(set_fen(c.fen)) << c.fen;
     Move move{};
-    int found = parse_san(c.text, &move, root_moves, root_moves_end);
+    const bool found = parse_san(c.text, &move, root_moves, root_moves_end);
     if (c.from == nullptr) {
-      EXPECT_EQ(found, 0) << c.text << " in " << c.fen;
+      EXPECT_FALSE(found) << c.text << " in " << c.fen;
       continue;
     }
-    ASSERT_EQ(found, 1) << c.text << " in " << c.fen;
+    ASSERT_TRUE(found) << c.text << " in " << c.fen;
     EXPECT_EQ(move.from, square_named(c.from)) << c.text;
     EXPECT_EQ(move.to, square_named(c.to)) << c.text;
     EXPECT_EQ(move.kind, c.kind) << c.text;
@@ -102,7 +102,7 @@ TEST(ParseSan, ReadsEnPassant) {
   // The en-passant field names the pawn that has just made its double step.
   ASSERT_TRUE(set_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d5"));
   Move move{};
-  ASSERT_EQ(parse_san("exd6", &move, root_moves, root_moves_end), 1);
+  ASSERT_TRUE(parse_san("exd6", &move, root_moves, root_moves_end));
   EXPECT_EQ(move.kind, KIND_EN_PASSANT);
   EXPECT_EQ(move.to, square_named("d6"));
 }
@@ -111,7 +111,7 @@ TEST(ParseSan, RefusalLeavesTheOutputAlone) {
   ASSERT_TRUE(set_fen("4k3/8/8/8/8/5N2/8/1N2K3 w - -"));
   Move move{};
   move.from = 77;
-  EXPECT_EQ(parse_san("Nd2", &move, root_moves, root_moves_end), 0);
+  EXPECT_FALSE(parse_san("Nd2", &move, root_moves, root_moves_end));
   EXPECT_EQ(move.from, 77);
 }
 
@@ -128,7 +128,7 @@ TEST(ParseSan, ReadsEveryBestMoveOfASuite) {
     char* save = nullptr;
     for (char* word = strtok_r(bm, " ", &save); word; word = strtok_r(nullptr, " ", &save)) {
       Move move{};
-      EXPECT_EQ(parse_san(word, &move, root_moves, root_moves_end), 1) << word << " in " << line;
+      EXPECT_TRUE(parse_san(word, &move, root_moves, root_moves_end)) << word << " in " << line;
       ++moves;
     }
   }

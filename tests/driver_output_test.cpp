@@ -42,7 +42,7 @@ class OutputTest : public ::testing::Test {
   static inline std::string private_dir;
   void play(const char* text) {
     Move m;
-    ASSERT_EQ(parse_move(text, &m, root_moves, root_moves_end), 1) << text;
+    ASSERT_TRUE(parse_move(text, &m, root_moves, root_moves_end)) << text;
     make_move(position, m);
     position.side = -position.side;
     refresh_root();

@@ -196,7 +196,7 @@ struct Game {
   bool find(const std::string& text, Move& out) const {
     Move list[MAX_MOVES];
     Move* end = generate_moves(position, list);
-    if (parse_move(text.c_str(), &out, list, end) != 1) return false;
+    if (!parse_move(text.c_str(), &out, list, end)) return false;
     if (out.piece * position.side <= 0) return false;
     return is_playable_move(position, out);
   }

@@ -182,11 +182,11 @@ TEST(ParseMove, ReadsEveryFormAndFailsUnlessExactlyOneMoveMatches) {
   for (const ParseCase& c : cases) {
     ASSERT_TRUE(set_fen(c.fen));
     Move out{};
-    const int result = parse_move(c.text, &out, root_moves, root_moves_end);
+    const bool result = parse_move(c.text, &out, root_moves, root_moves_end);
     if (c.expected[0] == 0) {
-      EXPECT_EQ(result, 0) << "'" << c.text << "' in " << c.fen << " gave " << coordinate(out);
+      EXPECT_FALSE(result) << "'" << c.text << "' in " << c.fen << " gave " << coordinate(out);
     } else {
-      EXPECT_EQ(result, 1) << "'" << c.text << "' in " << c.fen;
+      EXPECT_TRUE(result) << "'" << c.text << "' in " << c.fen;
       if (result) {
         EXPECT_EQ(coordinate(out), c.expected) << "'" << c.text << "' in " << c.fen;
       }
@@ -198,7 +198,7 @@ TEST(ParseMove, CopiesTheWholeGeneratedMove) {
   init_engine();
   ASSERT_TRUE(set_fen("4k3/8/8/3pP3/8/8/8/4K3 w - d5"));
   Move out{};
-  ASSERT_EQ(parse_move("exd6", &out, root_moves, root_moves_end), 1);
+  ASSERT_TRUE(parse_move("exd6", &out, root_moves, root_moves_end));
   EXPECT_EQ(out.kind, KIND_EN_PASSANT);
   EXPECT_EQ(out.piece, PAWN);
   EXPECT_EQ(out.captures, 1);

@@ -18,7 +18,7 @@ const char* START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 bool find_move(const std::string& text, Move& out) {
   Move list[MAX_MOVES];
   Move* end = generate_moves(position, list);
-  return parse_move(text.c_str(), &out, list, end) == 1;
+  return parse_move(text.c_str(), &out, list, end);
 }
 
 // Enters the line into the main table (each position after a move of the

@@ -176,7 +176,7 @@ TEST(SearchDriver, SolutionTimingAndItsStop) {
   init_engine();
   ASSERT_TRUE(set_fen("6k1/5ppp/8/8/8/8/8/R5K1 w - -"));
   Move mate;
-  ASSERT_EQ(parse_move("a1a8", &mate, root_moves, root_moves_end), 1);
+  ASSERT_TRUE(parse_move("a1a8", &mate, root_moves, root_moves_end));
   SolutionWatch watch;
   watch.moves[0] = Move{};
   watch.moves[1] = mate;

@@ -83,21 +83,21 @@ int repetition_slot(const Position& pos) {
   return static_cast<int>(mix & (REPETITION_SLOTS - 1));
 }
 
-int repetition_insert(Position& pos) {
+bool repetition_insert(Position& pos) {
   const uint64_t key = pos.keys[0];
   int i = repetition_slot(pos);
   // A full table would never end this probe; compact_history keeps the
   // history far below the table size, the loop bound is a last guard.
   for (int probes = 0; probes < REPETITION_SLOTS; ++probes) {
     if (pos.repetition[i] == 0) {
-      if (key == 0) return 1;
+      if (key == 0) return false;
       pos.repetition[i] = key;
-      return 0;
+      return true;
     }
-    if (pos.repetition[i] == key) return 1;
+    if (pos.repetition[i] == key) return false;
     i = (i + 1) & (REPETITION_SLOTS - 1);
   }
-  return 1;
+  return false;
 }
 
 void repetition_remove(Position& pos) {

@@ -16,5 +16,7 @@ uint64_t mt_next64();  // first draw in the low half
 void init_keys();
 
 int repetition_slot(const Position& pos);
-int repetition_insert(Position& pos);  // 1 when already present (or key 0)
+// Enters the position's main key: false, storing nothing, when it is
+// there already (or is 0).
+bool repetition_insert(Position& pos);
 void repetition_remove(Position& pos);

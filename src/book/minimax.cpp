@@ -69,7 +69,7 @@ float search_value(int plies) {
   if (found.root_moves == 1 && plies > 2 && std::fabs(score) < MATE_THRESHOLD) {
     const Move only = found.move;
     play_move(position, only);
-    if (repetition_insert(position)) {
+    if (!repetition_insert(position)) {
       score = DRAW_SCORE;
     } else {
       score = -search_value(plies - 1);
@@ -121,7 +121,7 @@ float minimax_book(BookRecord* out, uint32_t& records, uint32_t& endpoints) {
       unmake_move(position);
       continue;
     }
-    if (repetition_insert(position)) {
+    if (!repetition_insert(position)) {
       scored[scored_count++] = {DRAW_SCORE, NO_RECORD};
       best = std::max(best, DRAW_SCORE);
       unmake_move(position);

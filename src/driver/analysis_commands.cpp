@@ -58,7 +58,7 @@ void exclude_command(char** args, bool exclude) {
   if (game_state.engine_mode != MODE_ANALYZE && !search_is_idle()) return;
   Move move;
   const bool all = std::strcmp(args[0], "all") == 0;
-  if (!all && parse_move(args[0], &move, root_moves, root_moves_end) != 1) return;
+  if (!all && !parse_move(args[0], &move, root_moves, root_moves_end)) return;
   const bool resume = pause_analysis();
   if (all && exclude)
     exclude_all_root_moves(true);

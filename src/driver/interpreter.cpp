@@ -208,7 +208,7 @@ void release_position_for(const char* command) {
 
 void apply_user_move(const char* text) {
   Move move;
-  if (parse_move(text, &move, root_moves, root_moves_end) != 1) {
+  if (!parse_move(text, &move, root_moves, root_moves_end)) {
     std::printf("\nillegal move: %s\n", text);
     return;
   }

@@ -74,7 +74,7 @@ void start_pondering() {
   make_move(position, reply);
   position.side = -position.side;
   predicted_root_moves_end = generate_moves(position, predicted_root_moves);
-  predicted_inserted = repetition_insert(position) == 0;
+  predicted_inserted = repetition_insert(position);
   game_state.pondering = true;
   set_unlimited_budget();
   start_search();

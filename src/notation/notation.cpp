@@ -171,18 +171,18 @@ const char* game_move_text(const Move& move) {
   return move_to_text(checked);
 }
 
-int parse_move(const char* text, Move* out, const Move* first, const Move* end) {
+bool parse_move(const char* text, Move* out, const Move* first, const Move* end) {
   // Step 1: the kept text.
   char kept[6];
   int length = 0;
   for (const char* c = text; *c; ++c) {
     const char ch = *c;
     if ((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'R') || (ch >= 'a' && ch <= 'r')) {
-      if (length == 5) return 0;
+      if (length == 5) return false;
       kept[length++] = ch;
     }
   }
-  if (length < 2) return 0;
+  if (length < 2) return false;
 
   int count = 0;
   const Move* found = nullptr;
@@ -206,11 +206,11 @@ int parse_move(const char* text, Move* out, const Move* first, const Move* end) 
       q.kind = promotion;
       --left;
     }
-    if (left < 2) return 0;
+    if (left < 2) return false;
     // A destination off the board (NF3, e9) names no move; its letters are
     // never folded onto another square.
     const char to_file = kept[left - 2], to_rank = kept[left - 1];
-    if (to_file < 'a' || to_file > 'h' || to_rank < '1' || to_rank > '8') return 0;
+    if (to_file < 'a' || to_file > 'h' || to_rank < '1' || to_rank > '8') return false;
     q.to = square_of(to_rank - '1', to_file - 'a');
     left -= 2;
     bool read = false;
@@ -242,7 +242,7 @@ int parse_move(const char* text, Move* out, const Move* first, const Move* end) 
           }
           if (count == 1) {
             *out = *found;
-            return 1;
+            return true;
           }
         }
       } else {
@@ -252,16 +252,16 @@ int parse_move(const char* text, Move* out, const Move* first, const Move* end) 
     }
     if (!read) {
       // Step 3.6: a piece letter, and nothing left of it.
-      if (left != 1) return 0;
+      if (left != 1) return false;
       q.piece = lenient_piece_of_letter(kept[0]);
-      if (q.piece < 0) return 0;
+      if (q.piece < 0) return false;
     }
     // Step 4.
     count_matches(q, first, end, count, found);
   }
-  if (count != 1) return 0;
+  if (count != 1) return false;
   *out = *found;
-  return 1;
+  return true;
 }
 
 namespace {

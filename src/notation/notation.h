@@ -10,10 +10,13 @@ const char* move_to_text(const Move& move);
 // move_to_text of a move of the game position, with '+' exactly when it
 // gives check there; makes and unmakes it, so only while no search runs.
 const char* game_move_text(const Move& move);
-int parse_move(const char* text, Move* out, const Move* first, const Move* end);
+// Reads a move in coordinate or standard algebraic notation (castling also
+// with zeros): true, with the move in out, when exactly one move of
+// [first, end) matches.
+bool parse_move(const char* text, Move* out, const Move* first, const Move* end);
 // Standard algebraic reading for files (EPD bm, PGN): matched against the
 // legal moves of the position.
-int parse_san(const char* text, Move* out, const Move* first, const Move* end);
+bool parse_san(const char* text, Move* out, const Move* first, const Move* end);
 // Promotion kind of a letter (Q, N, B, R in either case), -1 for others.
 int promotion_kind_of_letter(char c);
 void pv_to_text(const Move& first_move, char* buffer);

@@ -101,9 +101,9 @@ bool matches(const SanPattern& p, const Move& m) {
 
 }  // namespace
 
-int parse_san(const char* text, Move* out, const Move* first, const Move* end) {
+bool parse_san(const char* text, Move* out, const Move* first, const Move* end) {
   SanPattern pattern;
-  if (!read_pattern(text, pattern)) return 0;
+  if (!read_pattern(text, pattern)) return false;
   const Move* found = nullptr;
   int count = 0;
   for (const Move* m = first; m < end; ++m) {
@@ -111,7 +111,7 @@ int parse_san(const char* text, Move* out, const Move* first, const Move* end) {
     found = m;
     ++count;
   }
-  if (count != 1) return 0;
+  if (count != 1) return false;
   *out = *found;
-  return 1;
+  return true;
 }

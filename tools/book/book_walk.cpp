@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
       Move list[MAX_MOVES];
       Move* end = generate_moves(position, list);
       Move m;
-      if (parse_move(argv[k], &m, list, end) != 1) {
+      if (!parse_move(argv[k], &m, list, end)) {
         std::fprintf(stderr, "no move %s\n", argv[k]);
         return 1;
       }
