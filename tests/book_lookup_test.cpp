@@ -362,6 +362,35 @@ TEST(BookNote, ABadBookIsNamedOnceAndTheEngineAnswers) {
   std::system(("rm -rf " + dir).c_str());
 }
 
+// A GUI starts the engine in a folder of its own: without an "openings.bin"
+// there, the one beside the binary is the book; one in the working folder
+// comes first.
+TEST(BookNote, TheBookBesideTheBinaryIsFoundFromAnyFolder) {
+  const std::string dir = temp_dir();
+  ASSERT_EQ(mkdir((dir + "/installed").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir + "/work").c_str(), 0700), 0);
+  ASSERT_EQ(std::system(("cp " VELTO_BINARY " " + dir + "/installed/velto").c_str()), 0);
+  write_book(dir + "/installed/openings.bin", {}, "12345");
+  const auto run = [&] {
+    const std::string command = "cd " + dir + "/work && printf 'xboard\\nquit\\n' | timeout 10 " + dir +
+                                "/installed/velto > out.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::string out;
+    FILE* f = std::fopen((dir + "/work/out.txt").c_str(), "rb");
+    EXPECT_NE(f, nullptr);
+    if (f == nullptr) return out;
+    for (int ch; (ch = std::fgetc(f)) != EOF;) out += static_cast<char>(ch);
+    std::fclose(f);
+    return out;
+  };
+  EXPECT_NE(run().find("\n# " + dir + "/installed/openings.bin ends in 5 bytes"), std::string::npos);
+  write_book(dir + "/work/openings.bin", {}, "1234567");
+  const std::string out = run();
+  EXPECT_NE(out.find("\n# openings.bin ends in 7 bytes"), std::string::npos) << out;
+  EXPECT_EQ(out.find("installed"), std::string::npos) << out;
+  std::system(("rm -rf " + dir).c_str());
+}
+
 // The only test here that uses "openings.bin" in the working directory.
 TEST_F(Book, TheBookFileIsReadOnlyOnce) {
   char old_dir[4096];

@@ -163,6 +163,22 @@ if [ "$(cat velto0000.log)" != keep ] || [ ! -L velto0001.log ] || ! grep -q 'rn
 fi
 rm -f velto*.log
 
+# A working folder the engine may not write to: no eval.csv and no log, not
+# a word about them on the protocol channel, and the game goes on.  Needs a
+# user without rights there (root can write anywhere).
+if [ "$(id -u)" = 0 ] && command -v runuser >/dev/null && runuser -u nobody -- test -x "$velto"; then
+  locked=$(mktemp -d /tmp/velto_locked_XXXXXX)
+  chmod 555 "$locked"
+  (cd "$locked" && (printf 'xboard\nlog\nst 0.2\ngo\n'; sleep 1.5; printf 'ping 3\n') |
+     timeout 20 runuser -u nobody -- "$velto") > out.txt
+  if [ -n "$(ls -A "$locked")" ] || ! grep -q '^move ' out.txt || ! grep -q '^pong 3$' out.txt ||
+     grep -v -e '^$' -e '^move ' -e '^pong ' -e '^logging printf on$' -e '^normal mode on$' out.txt |
+       tail -n +7 | grep -q .; then
+    echo "FAIL: unwritable working folder"; cat out.txt; ls -A "$locked"; failures=$((failures + 1))
+  fi
+  rm -rf "$locked"
+fi
+
 # eval: the first figure is the sum of the other two; nothing changes.
 printf 'eval\nforce\ne2e4\neval\n' | timeout 20 "$velto" > out.txt
 lines=$(grep -E '^eval [-+][0-9]+\.[0-9]{6} positional [-+][0-9]+\.[0-9]{6} running [-+][0-9]+\.[0-9]{6}$' out.txt |

@@ -22,6 +22,8 @@ uint32_t book_count;
 namespace {
 
 bool book_loaded = false;
+// The book beside the installed binary, used when the working folder has none.
+char installed_book[4096] = "";
 
 uint32_t read_u32_le(const unsigned char* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
@@ -166,10 +168,17 @@ void report_book_problem(bool uci) {
     std::printf("\n# %s\n", book_note);
 }
 
+void set_book_folder(const char* folder) {
+  const int length = std::snprintf(installed_book, sizeof installed_book, "%s/openings.bin", folder);
+  if (length < 0 || length >= static_cast<int>(sizeof installed_book)) installed_book[0] = 0;
+}
+
 void load_book() {
   if (book_loaded) return;
   book_loaded = true;
-  load_book_file("openings.bin");
+  struct stat info;
+  const bool here = lstat("openings.bin", &info) == 0 || errno != ENOENT;
+  load_book_file(here || installed_book[0] == 0 ? "openings.bin" : installed_book);
 }
 
 bool book_reaches(const Position& pos) { return find_record(book_key(pos, -pos.side)) != nullptr; }

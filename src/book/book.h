@@ -24,8 +24,11 @@ extern uint32_t book_count;
 constexpr int NOT_A_REGULAR_FILE = -1;
 FILE* open_regular_file(const char* path, const char* mode, int& error, long long& size);
 // Loads "openings.bin" the first time it is called; later calls do nothing.
-// A missing file is an empty book.
+// The working folder's file comes first; when there is none, the one in the
+// folder given to set_book_folder (where the engine is installed).  A
+// missing file is an empty book.
 void load_book();
+void set_book_folder(const char* folder);
 // Replaces the book in memory by the file at path (empty when it cannot be
 // read).  Used by load_book and by tools and tests that need another file.
 // A file that is there but unreadable, no regular file, of a size that is no

@@ -219,12 +219,30 @@ void quit_engine() {
   std::exit(0);
 }
 
+namespace {
+
+// A GUI usually starts an engine in a folder of its own: the book that
+// comes with the binary is found beside it.
+void use_installed_book() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (length <= 0) return;
+  path[length] = 0;
+  char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return;
+  *slash = 0;
+  set_book_folder(path);
+}
+
+}  // namespace
+
 void engine_main(int argc, char** argv) {
   (void)argc;
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   std::setvbuf(stdin, nullptr, _IONBF, 0);
   std::signal(SIGINT, ignore_interrupt);
   print_banner();
+  use_installed_book();
   build_eval_tables();
   init_keys();
   allocate_tables(MAIN_TABLE_MIB << 20, PAWN_TABLE_MIB << 20, PIECE_TABLE_MIB << 20);
