@@ -61,10 +61,13 @@ short=()
 [ "${SHORT:-0}" = 1 ] && short=(--short)
 
 # Ten minutes each for the game: Velto plans about 15 s a move, and the
-# person presses Move Now after 1 s.  Pondering on, as XBoard has it.
+# person presses Move Now after 1 s.  Pondering on, as XBoard has it.  Its
+# sounds go to a player that plays nothing: a machine without a sound card
+# would fill the session's record with the player's errors.
 xboard_args=(-fcp "$velto" -fd "$outdir/velto" -tc 10 -inc 0 -mps 0
              -ponderNextMove true -debug -nameOfDebugFile "$outdir/xboard.debug" -engineDebugOutput 1
-             -saveSettingsOnExit false -popupExitMessage false -autoCallFlag true)
+             -saveSettingsOnExit false -popupExitMessage false -autoCallFlag true
+             -soundProgram true)
 
 setsid xvfb-run -a -s "-screen 0 1024x768x24" python3 "$here/gui_session.py" \
   --debug "$outdir/xboard.debug" --screenshot "$outdir/board.png" --brain "$brain" \
