@@ -1,7 +1,7 @@
 // Search speed: nodes per second (moves made in alpha_beta and quiesce) and
 // the depth reached on the 33 benchmark positions, with geometric means.
-//   search_bench [threads N] [seconds per position] [first index] [last index]
-//   search_bench [threads N] depth <plies> [first index] [last index]
+//   search_bench [modern] [threads N] [seconds per position] [first index] [last index]
+//   search_bench [modern] [threads N] depth <plies> [first index] [last index]
 // The fixed depth is for profiling and for the time to a depth with N threads.
 #include <cmath>
 #include <cstdio>
@@ -21,6 +21,8 @@ int main(int argc, char** argv) {
   int fixed_depth = 0;
   double seconds = 10.0;
   int threads = 1;
+  const bool modern = arg < argc && std::strcmp(argv[arg], "modern") == 0;
+  if (modern) ++arg;
   if (arg + 1 < argc && std::strcmp(argv[arg], "threads") == 0) {
     threads = std::atoi(argv[arg + 1]);
     arg += 2;
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
   allocate_tables(33554432u, 8388608u, 8388608u);
   // No book, no grace: the clock alone, or the depth; post and the log are off.
   SearchLimits limits;
+  limits.kind = modern ? SearchKind::modern : SearchKind::classic;
   limits.depth = fixed_depth ? fixed_depth * ONE_PLY : GAME_DEPTH_LIMIT;
   limits.threads = threads;
   limits.grace = 0;

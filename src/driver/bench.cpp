@@ -138,6 +138,7 @@ void bench_search() {
   limits.planned = BENCH_SEARCH_TIME;
   limits.hard = BENCH_SEARCH_TIME;
   limits.threads = settings.threads.load();
+  limits.kind = settings.search_kind.load();
   double sum_log_nodes = 0;
   double sum_log_time = 0;
   for (int i = 0; i < BENCH_COUNT; ++i) {
@@ -209,6 +210,7 @@ void benchsearch_command() {
   SearchLimits limits;
   limits.depth = settings.depth_limit;
   limits.threads = settings.threads.load();
+  limits.kind = settings.search_kind.load();
   SolutionWatch watch;
   limits.watch = &watch;
   double sum = 0;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/position.h"
 #include "book/minimax.h"
@@ -159,6 +160,19 @@ void cores_command(char** args) {
     return;
   }
   set_search_threads(errno == ERANGE || count > MAX_THREADS ? MAX_THREADS : static_cast<int>(count));
+}
+
+void search_type_command(char** args) {
+  const char* word = args[0] != nullptr ? args[0] : "";
+  if (std::strcmp(word, "classic") == 0 || std::strcmp(word, "Classic") == 0) {
+    settings.search_kind = SearchKind::classic;
+  } else if (std::strcmp(word, "modern") == 0 || std::strcmp(word, "Modern") == 0) {
+    settings.search_kind = SearchKind::modern;
+  } else {
+    print_line("\nusage: searchtype classic|modern\n");
+    return;
+  }
+  std::printf("\nsearch type %s\n\n", settings.search_kind.load() == SearchKind::modern ? "modern" : "classic");
 }
 
 void auto_command() {

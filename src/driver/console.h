@@ -14,6 +14,8 @@ void pawn_cache_size_command(char** args);
 void piece_cache_size_command(char** args);
 // cores N: the threads of the searches from the next one on.
 void cores_command(char** args);
+// searchtype classic|modern: the search of the next searches.
+void search_type_command(char** args);
 void auto_command();
 void eval_command();
 void search_command(char** args);  // console search of the game position

@@ -355,6 +355,7 @@ constexpr CommandRow COMMANDS[] = {
     {"hashp", pawn_cache_size_command, ENDS_LINE, KEEPS},
     {"hasha", piece_cache_size_command, ENDS_LINE, KEEPS},
     {"cores", cores_command, ENDS_LINE, KEEPS},
+    {"searchtype", search_type_command, ENDS_LINE, KEEPS},
     {"auto", [](char**) { auto_command(); }, ENDS_LINE, KEEPS},
     {"board", [](char**) { board_command(); }, ENDS_LINE, KEEPS},
     {"debug", debug_command, ENDS_LINE, KEEPS},

@@ -20,6 +20,7 @@ struct EngineSettings {
   std::atomic<bool> book_disabled{false};    // nobook, book, UCI OwnBook
   std::atomic<int> multi_pv{MULTI_PV_DEFAULT};
   std::atomic<int> threads{1};               // cores, UCI Threads
+  std::atomic<SearchKind> search_kind{SearchKind::classic};  // searchtype, the Search option
   int32_t depth_limit = GAME_DEPTH_LIMIT;    // sd: benchmark and console searches, 1/256 ply
   int32_t debug_level = 0;
 };

@@ -11,6 +11,7 @@
 #include "eval/prepare.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
+#include "search/modern.h"
 #include "search/node.h"
 #include "search/sort.h"
 #include "search/threads.h"
@@ -99,6 +100,9 @@ class RootSearch {
   void solution_test(const Move& m);
   bool planned_time_over(int index) const;
   void one_line_iterations(Move* list, int count, bool restricted, int max_depth);
+  void modern_iterations(Move* list, int count, bool restricted, int max_depth);
+  void last_line(const Move* list, int count);
+  bool root_move(Move* list, int i, int& count, float alpha, float& value);
   void several_lines_iterations(Move* list, int count, bool restricted, int max_depth);
   bool deepening_ends(int count, bool restricted, int max_depth);
   SearchResult& finish();
@@ -195,7 +199,12 @@ void RootSearch::one_line_iterations(Move* list, int count, bool restricted, int
       ++i;
     }
   } while (!deepening_ends(count, restricted, max_depth));
+  last_line(list, count);
+}
 
+// The one-line search's end: the score shown after a stop, a deeper
+// helper's result, and the last line.
+void RootSearch::last_line(const Move* list, int count) {
   // A stop before any root move of an iteration was completed leaves its
   // starting -512, which is no mate: the last line shows the score of the
   // completed iteration that chose the move instead, or in the first
@@ -228,6 +237,74 @@ void RootSearch::one_line_iterations(Move* list, int count, bool restricted, int
   report_line();
 }
 
+// The Modern search's iterations: from the fifth ply a window around the
+// last score (aspiration), widened on the side it fails on and searched
+// again; inside it the first move with the whole window, the others with a
+// null window first (modern_root_move).
+void RootSearch::modern_iterations(Move* list, int count, bool restricted, int max_depth) {
+  constexpr float FIRST_DELTA = 0.25f;
+  do {
+    it.score = -MATE_SCORE;
+    pos_.undo_limit = pos_.undo_top + SEARCH_PLY_LIMIT;
+    float delta = FIRST_DELTA;
+    float alpha = -ROOT_BOUND;
+    float beta = ROOT_BOUND;
+    if (it.depth >= 5 * ONE_PLY && std::fabs(it.previous_score) < MATE_THRESHOLD) {
+      alpha = std::fmax(it.previous_score - delta, -ROOT_BOUND);
+      beta = std::fmin(it.previous_score + delta, ROOT_BOUND);
+    }
+    for (;;) {
+      float best = -MATE_SCORE;
+      bool failed_high = false;
+      for (int i = 0; i < count;) {
+        result_.last_root_move = i;
+        const Move m = list[i];
+        float v;
+        if (!modern_root_move<false>(pos_, list, i, count, std::fmax(alpha, best), beta, it.depth, v)) continue;
+        if (stop_requested()) break;
+        if (v > best) {
+          best = v;
+          if (v > alpha || i == 0) {
+            result_.move = m;
+            it.line = m;
+            it.score = v;
+            for (int k = i; k > 0; --k) list[k] = list[k - 1];
+            list[0] = m;
+            if (v < beta) report_line();
+            solution_test(m);
+          }
+          if (v >= beta) {
+            failed_high = true;
+            break;
+          }
+        }
+        if (planned_time_over(i)) {
+          request_stop();
+          break;
+        }
+        ++i;
+      }
+      if (stop_requested()) break;
+      if (failed_high && beta < ROOT_BOUND) {
+        beta = std::fmin(beta + delta, ROOT_BOUND);
+      } else if (best <= alpha && alpha > -ROOT_BOUND) {
+        alpha = std::fmax(alpha - delta, -ROOT_BOUND);
+      } else {
+        break;
+      }
+      delta *= 2.0f;
+    }
+  } while (!deepening_ends(count, restricted, max_depth));
+  last_line(list, count);
+}
+
+// One root move searched by the chosen search, with the window (alpha, 128).
+bool RootSearch::root_move(Move* list, int i, int& count, float alpha, float& value) {
+  if (limits_.kind == SearchKind::modern)
+    return modern_root_move<false>(pos_, list, i, count, alpha, ROOT_BOUND, it.depth, value);
+  return search_root_move<false>(pos_, list, i, count, alpha, it.depth, value);
+}
+
 // The iterations when several lines are shown.  The first `lines` places of
 // the list hold the best moves of the iteration so far, best first; every
 // move is searched with the window (score of the last of those places, 128),
@@ -251,7 +328,7 @@ void RootSearch::several_lines_iterations(Move* list, int count, bool restricted
       const bool filled = ranked == lines;
       const float floor = filled ? std::fmax(scores[lines - 1], -ROOT_BOUND) : -ROOT_BOUND;
       float v;
-      if (!search_root_move<false>(pos_, list, i, count, floor, it.depth, v)) continue;
+      if (!root_move(list, i, count, floor, v)) continue;
       if (stop_requested()) {
         whole = false;
       } else if (!filled || v > scores[lines - 1]) {
@@ -353,7 +430,23 @@ SearchResult RootSearch::run() {
   // Step 6.
   result_.start = now_us();
   running_search.start = result_.start;
-  clear_main_table();
+  if (limits_.kind == SearchKind::modern) {
+    // The Modern search keeps what the last searches left in the table and
+    // starts from its move here.
+    age_modern_history();
+    HashEntry entry;
+    if (probe_entry(pos, entry) && entry_has_move(entry)) {
+      for (int k = 1; k < count; ++k) {
+        if (!entry_move_is(entry, list[k])) continue;
+        const Move m = list[k];
+        for (int j = k; j > 0; --j) list[j] = list[j - 1];
+        list[0] = m;
+        break;
+      }
+    }
+  } else {
+    clear_main_table();
+  }
   result_.tables_ready = now_us();
 
   // Step 7.
@@ -368,6 +461,8 @@ SearchResult RootSearch::run() {
   // Step 8: the iterations; step 9: the last line.
   if (limits_.lines > 1)
     several_lines_iterations(list, count, restricted, max_depth);
+  else if (limits_.kind == SearchKind::modern)
+    modern_iterations(list, count, restricted, max_depth);
   else
     one_line_iterations(list, count, restricted, max_depth);
   return finish();

@@ -20,7 +20,12 @@ struct SolutionWatch {
 // A root book: a move for the position, or false to have it searched.
 using BookProbe = bool (*)(Position& pos, Move& move);
 
+// Classic: the designed search, node for node.  Modern: principal variation
+// search with today's pruning and move order (search/modern.h).
+enum class SearchKind { classic, modern };
+
 struct SearchLimits {
+  SearchKind kind = SearchKind::classic;
   int depth = GAME_DEPTH_LIMIT;  // 1/256 ply
   // Planned and hard time, microseconds from the search's start (0: no
   // limit), and the grace added to both.  Atomics: the driver's clock may

@@ -16,6 +16,7 @@
 
 #include "search/constants.h"
 #include "search/counters.h"
+#include "search/modern.h"
 #include "search/node.h"
 
 std::atomic<bool> helpers_stop{false};
@@ -111,6 +112,8 @@ void helper_search(Helper& h) {
   Position& pos = h.pos;
   Move* const list = h.list;
   int count = root_count;
+  const bool modern = running_search.limits->kind == SearchKind::modern;
+  if (modern) age_modern_history();
   for (int depth = FIRST_ITERATION_DEPTH; depth <= root_max_depth; depth += ONE_PLY) {
     if (skips_depth(h.index, depth / ONE_PLY)) continue;
     pos.undo_limit = pos.undo_top + SEARCH_PLY_LIMIT;
@@ -119,7 +122,9 @@ void helper_search(Helper& h) {
     for (int i = 0; i < count;) {
       const Move m = list[i];
       float v;
-      if (!search_root_move<true>(pos, list, i, count, best_so_far, depth, v)) continue;
+      const bool legal = modern ? modern_root_move<true>(pos, list, i, count, best_so_far, ROOT_BOUND, depth, v)
+                                : search_root_move<true>(pos, list, i, count, best_so_far, depth, v);
+      if (!legal) continue;
       if (search_stopped<true>()) {
         publish_helper_nodes();
         return;

@@ -1,0 +1,402 @@
+// The Modern search: principal variation search with null windows after the
+// first move, the main table's move first, captures by victim and attacker,
+// killers and history for the quiet moves, null move, reverse futility,
+// late move reductions and pruning, and check evasions in quiescence.
+#include "search/modern.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "board/attack.h"
+#include "board/keys.h"
+#include "board/movegen.h"
+#include "eval/evaluate.h"
+#include "search/counters.h"
+#include "search/hash_table.h"
+#include "search/node.h"
+#include "search/threads.h"
+
+namespace {
+
+constexpr int MAX_PLY = 128;
+constexpr int NULL_MOVE_MATERIAL = 10;  // as the Classic search: below it zugzwang is likely
+
+// Values for ordering captures by victim and attacker, by type (R B Q N P K).
+constexpr int ORDER_VALUE[7] = {0, 500, 330, 900, 320, 100, 2000};
+
+// Order keys: the table's move, winning and even captures and queen
+// promotions, killers, quiet moves by history, losing captures last.
+constexpr int KEY_HASH_MOVE = 1 << 30;
+constexpr int KEY_GOOD_CAPTURE = 1 << 28;
+constexpr int KEY_KILLER = 1 << 27;
+constexpr int KEY_BAD_CAPTURE = -(1 << 28);
+constexpr int HISTORY_LIMIT_VALUE = 1 << 14;
+
+struct Killers {
+  Move first;
+  Move second;
+};
+// Each thread learns its own order: no sharing, no locking.
+thread_local Killers killers[MAX_PLY];
+thread_local int history[13][128];  // by moving piece (type + 6) and destination
+
+// Late move reductions in plies, by depth and move number.
+struct Reductions {
+  int8_t plies[64][64];
+  Reductions() {
+    for (int d = 0; d < 64; ++d)
+      for (int n = 0; n < 64; ++n)
+        plies[d][n] = d == 0 || n == 0 ? 0
+                                       : static_cast<int8_t>(0.75 + std::log(d) * std::log(n) / 2.25);
+  }
+};
+const Reductions reductions;
+
+inline bool is_promotion(const Move& m) {
+  return m.kind == KIND_PROMOTE_QUEEN || m.kind == KIND_PROMOTE_KNIGHT || m.kind == KIND_PROMOTE_BISHOP ||
+         m.kind == KIND_PROMOTE_ROOK;
+}
+
+inline int type_of(int piece) { return piece > 0 ? piece : -piece; }
+
+inline float static_value(const Position& pos) {
+  return (evaluate(pos) + pos.undo_top->move.score) * static_cast<float>(pos.side) + SIDE_TO_MOVE_BONUS;
+}
+
+inline int null_move_material(const Position& pos, int side) {
+  const auto count = [&](int type) { return piece_list(pos, type * side).count; };
+  return count(PAWN) + 6 * (count(KNIGHT) + count(BISHOP)) + 10 * count(ROOK) + 18 * count(QUEEN);
+}
+
+inline bool only_kings_left(const Position& pos) {
+  return pos.phase == 0 && piece_list(pos, PAWN).count == 0 && piece_list(pos, -PAWN).count == 0;
+}
+
+// The victim's value of a capture (en passant takes a pawn).
+inline int victim_value(const Position& pos, const Move& m) {
+  if (m.kind == KIND_EN_PASSANT) return ORDER_VALUE[PAWN];
+  return ORDER_VALUE[type_of(piece_on(pos, m.to))];
+}
+
+// A capture of a lesser piece on a square the opponent defends is taken to
+// lose material.
+inline bool losing_capture(const Position& pos, const Move& m) {
+  const int attacker = ORDER_VALUE[type_of(m.piece)];
+  return victim_value(pos, m) < attacker && square_attacked(pos, m.to, -pos.side);
+}
+
+int order_key(const Position& pos, const Move& m, const HashEntry* entry, int ply) {
+  if (entry != nullptr && entry_has_move(*entry) && entry_move_is(*entry, m)) return KEY_HASH_MOVE;
+  if (m.captures || m.kind == KIND_PROMOTE_QUEEN) {
+    const int gain = (m.captures ? victim_value(pos, m) : 0) + (m.kind == KIND_PROMOTE_QUEEN ? 800 : 0);
+    const int key = 8 * gain - ORDER_VALUE[type_of(m.piece)] / 10;
+    return (m.captures && losing_capture(pos, m) ? KEY_BAD_CAPTURE : KEY_GOOD_CAPTURE) + key;
+  }
+  if (ply < MAX_PLY) {
+    if (same_move(m, killers[ply].first)) return KEY_KILLER + 1;
+    if (same_move(m, killers[ply].second)) return KEY_KILLER;
+  }
+  return history[m.piece + 6][m.to];
+}
+
+// Brings the best-keyed move of list[n..count) to place n.
+inline void pick_next(Move* list, int* keys, int n, int count) {
+  int best = n;
+  for (int k = n + 1; k < count; ++k)
+    if (keys[k] > keys[best]) best = k;
+  if (best != n) {
+    std::swap(list[n], list[best]);
+    std::swap(keys[n], keys[best]);
+  }
+}
+
+inline void add_history(const Move& m, int bonus) {
+  int& h = history[m.piece + 6][m.to];
+  h += bonus - h * std::abs(bonus) / HISTORY_LIMIT_VALUE;
+}
+
+// The side to move is in check and has no legal move.
+bool is_checkmate(Position& pos) {
+  if (!king_attacked(pos, pos.side)) return false;
+  Move list[MAX_MOVES];
+  Move* const end = generate_moves(pos, list);
+  for (Move* m = list; m != end; ++m)
+    if (is_legal_move(pos, *m)) return false;
+  return true;
+}
+
+// The main thread's clock poll (every 1024 nodes, under a hard time); a
+// helper publishes its counts instead.  True: the search is to stop.
+template <bool HELPER>
+inline bool poll() {
+  if constexpr (HELPER) {
+    if ((++poll_counter & HELPER_PUBLISH_NODES) == 0) publish_helper_nodes();
+    return search_stopped<true>();
+  } else {
+    if ((++poll_counter & 1023) == 0) {
+      const SearchLimits& limits = *running_search.limits;
+      const uint64_t limit = limits.hard.load(std::memory_order_relaxed);
+      if (limit != 0 && limits_reached(limits, limit)) stop_search.store(true, std::memory_order_relaxed);
+    }
+    return search_stopped<false>();
+  }
+}
+
+template <bool HELPER>
+float quiesce(Position& pos, float alpha, float beta, int ply) {
+  if (poll<HELPER>()) return DRAW_SCORE;
+  const int side = pos.side;
+  const bool in_check = king_attacked(pos, side) != 0;
+  if (pos.undo_top >= pos.undo_limit || ply >= MAX_PLY - 1) return static_value(pos);
+
+  float best = -MATE_SCORE;
+  const float e = evaluate(pos);
+  if (!in_check) {
+    best = (e + pos.undo_top->move.score) * static_cast<float>(side) + SIDE_TO_MOVE_BONUS;
+    if (best >= beta) return best;
+    alpha = std::max(alpha, best);
+  }
+
+  Move list[MAX_MOVES];
+  int keys[MAX_MOVES];
+  Move* const end = in_check ? generate_moves(pos, list) : generate_captures(pos, list);
+  const int count = static_cast<int>(end - list);
+  captures_generated += static_cast<uint64_t>(count);
+  for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], nullptr, ply);
+
+  int legal = 0;
+  for (int n = 0; n < count; ++n) {
+    pick_next(list, keys, n, count);
+    const Move& m = list[n];
+    // Captures leave the castling rights as they were (the capture generator
+    // never updates them), so an evasion list may offer a castling that is
+    // none; a king in check cannot castle anyway.
+    if (m.kind == KIND_CASTLE_KING || m.kind == KIND_CASTLE_QUEEN) continue;
+    if (!in_check) {
+      // Losing captures, and captures that cannot lift the score to alpha
+      // even with a pawn to spare, are not searched.
+      if (keys[n] < 0) continue;
+      const float predicted = 1.0f + (e + m.score) * static_cast<float>(side);
+      if (predicted <= alpha) continue;
+    }
+    make_move(pos, m);
+    ++qnodes_made;
+    prefetch_evaluation(pos);
+    if (king_attacked(pos, side)) {
+      unmake_move(pos);
+      continue;
+    }
+    ++legal;
+    pos.side = -side;
+    const float v = -quiesce<HELPER>(pos, -beta, -alpha, ply + 1);
+    pos.side = side;
+    unmake_move(pos);
+    if (search_stopped<HELPER>()) return best;
+    if (v > best) {
+      best = v;
+      if (v > alpha) {
+        alpha = v;
+        if (v >= beta) break;
+      }
+    }
+  }
+  if (in_check && legal == 0) return -MATE_SCORE;
+  if (best > MATE_THRESHOLD) best -= 1.0f;
+  return best;
+}
+
+template <bool HELPER>
+float search(Position& pos, float alpha, float beta, int depth, int ply, bool null_allowed) {
+  if (depth < ONE_PLY) return quiesce<HELPER>(pos, alpha, beta, ply);
+  if (poll<HELPER>()) return DRAW_SCORE;
+  const bool pv = beta - alpha > 1.5f * TEST_WINDOW;
+
+  // Repetition of a game position or of the current line; the empty slot
+  // that ends the probe becomes this node's slot during its move loop.
+  const uint64_t key = pos.keys[0];
+  int rep_slot = repetition_slot(pos);
+  while (pos.repetition[rep_slot] != 0) {
+    if (pos.repetition[rep_slot] == key) return DRAW_SCORE;
+    rep_slot = (rep_slot + 1) & (REPETITION_SLOTS - 1);
+  }
+  if (key == 0) return DRAW_SCORE;
+  if (pos.fifty >= 100) return is_checkmate(pos) ? -MATE_SCORE : DRAW_SCORE;
+  if (only_kings_left(pos)) return DRAW_SCORE;
+  if (pos.undo_top >= pos.undo_limit || ply >= MAX_PLY - 1) return static_value(pos);
+
+  HashEntry entry{};
+  const bool have_entry = probe_entry(pos, entry);
+  if (have_entry && !pv && (entry.depth >= depth || entry_terminal(entry))) {
+    const float v = entry_value(entry);
+    const int bound = entry_bound(entry);
+    if (bound == BOUND_EXACT || (bound == BOUND_LOWER && v >= beta) || (bound == BOUND_UPPER && v <= alpha))
+      return v;
+  }
+  prefetch_evaluation(pos);
+
+  const int side = pos.side;
+  const bool in_check = king_attacked(pos, side) != 0;
+  if (in_check) depth += ONE_PLY;
+  const float eval = in_check ? -MATE_SCORE : static_value(pos);
+  const int plies = depth / ONE_PLY;
+
+  if (!pv && !in_check && std::fabs(beta) < MATE_THRESHOLD) {
+    // Reverse futility: far enough above beta that a quiet move will not
+    // bring it back below at this little depth.
+    if (plies <= 6 && eval - 0.85f * static_cast<float>(plies) >= beta) return eval;
+    // Null move: passing still keeps beta, so a move surely does.
+    if (null_allowed && plies >= 2 && eval >= beta && null_move_material(pos, side) > NULL_MOVE_MATERIAL) {
+      const int reduction = 3 * ONE_PLY + depth / 4;
+      pos.side = -side;
+      const float v = -search<HELPER>(pos, -beta, -beta + TEST_WINDOW, depth - ONE_PLY - reduction, ply + 1, false);
+      pos.side = side;
+      if (search_stopped<HELPER>()) return DRAW_SCORE;
+      if (v >= beta) return v >= MATE_THRESHOLD ? beta : v;
+    }
+  }
+
+  // Without a move from the table this node is likely new: a ply less.
+  const bool hash_move = have_entry && entry_has_move(entry);
+  if (!hash_move && plies >= 4) depth -= ONE_PLY;
+
+  pos.side = -side;
+  mark_check_squares(pos);
+  pos.side = side;
+  Move list[MAX_MOVES];
+  int keys[MAX_MOVES];
+  Move* const end = generate_moves(pos, list);
+  const int count = static_cast<int>(end - list);
+  moves_generated += static_cast<uint64_t>(count);
+  for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], have_entry ? &entry : nullptr, ply);
+
+  pos.repetition[rep_slot] = key;
+  const float alpha_in = alpha;
+  float best = -MATE_SCORE;
+  Move best_move{};
+  int legal = 0;
+  Move quiets[64];
+  int quiet_count = 0;
+  const int move_plies = depth / ONE_PLY;
+  for (int n = 0; n < count; ++n) {
+    pick_next(list, keys, n, count);
+    const Move m = list[n];
+    const bool quiet = !m.captures && !is_promotion(m);
+    const bool killer = keys[n] >= KEY_KILLER && keys[n] < KEY_GOOD_CAPTURE;
+
+    // Late quiet moves at little depth: pruned by count and by futility.
+    if (legal > 0 && quiet && !in_check && !m.gives_check && best > -MATE_THRESHOLD) {
+      if (!pv && move_plies <= 8 && legal >= 3 + move_plies * move_plies) continue;
+      if (move_plies <= 3 && eval + 1.0f + 1.0f * static_cast<float>(move_plies) <= alpha) continue;
+    }
+
+    make_move(pos, m);
+    ++nodes_made;
+    prefetch_entry(pos, -side);
+    if (mark_check_squares(pos)) {
+      unmake_move(pos);
+      continue;
+    }
+    ++legal;
+    pos.side = -side;
+    const int new_depth = depth - ONE_PLY;
+    float v;
+    if (legal == 1) {
+      v = -search<HELPER>(pos, -beta, -alpha, new_depth, ply + 1, true);
+    } else {
+      int r = 0;
+      if (move_plies >= 3 && quiet && !killer && !m.gives_check && !in_check) {
+        r = reductions.plies[std::min(move_plies, 63)][std::min(legal, 63)];
+        if (pv) --r;
+        r -= history[m.piece + 6][m.to] / 8192;
+        r = std::clamp(r, 0, move_plies - 2);
+      }
+      v = -search<HELPER>(pos, -alpha - TEST_WINDOW, -alpha, new_depth - r * ONE_PLY, ply + 1, true);
+      if (v > alpha && r > 0)
+        v = -search<HELPER>(pos, -alpha - TEST_WINDOW, -alpha, new_depth, ply + 1, true);
+      if (v > alpha && v < beta && pv) v = -search<HELPER>(pos, -beta, -alpha, new_depth, ply + 1, true);
+    }
+    pos.side = side;
+    unmake_move(pos);
+    if (search_stopped<HELPER>()) break;
+
+    if (v > best) {
+      best = v;
+      best_move = m;
+      if (v > alpha) {
+        alpha = v;
+        if (v >= beta) {
+          if (quiet && ply < MAX_PLY) {
+            if (!same_move(killers[ply].first, m)) {
+              killers[ply].second = killers[ply].first;
+              killers[ply].first = m;
+            }
+            const int bonus = std::min(move_plies * move_plies * 16, HISTORY_LIMIT_VALUE / 4);
+            add_history(m, bonus);
+            for (int k = 0; k < quiet_count; ++k) add_history(quiets[k], -bonus);
+          }
+          break;
+        }
+      }
+    }
+    if (quiet && quiet_count < 64) quiets[quiet_count++] = m;
+  }
+  pos.repetition[rep_slot] = 0;
+
+  if (legal == 0) {
+    // Checkmate or stalemate: exact at every depth.
+    best = in_check ? -MATE_SCORE : DRAW_SCORE;
+    if (!search_stopped<HELPER>()) store_entry(pos, depth, best, -MATE_SCORE, MATE_SCORE, best_move, 1);
+    return best;
+  }
+  if (best > MATE_THRESHOLD) best -= 1.0f;
+  if (!search_stopped<HELPER>()) store_entry(pos, depth, best, alpha_in, beta, best_move, 0);
+  return best;
+}
+
+}  // namespace
+
+template <bool HELPER>
+float modern_search(Position& pos, float alpha, float beta, int depth) {
+  const int ply = static_cast<int>(pos.undo_top - pos.undo_root);
+  return search<HELPER>(pos, alpha, beta, depth, std::min(ply, MAX_PLY - 1), true);
+}
+
+template float modern_search<false>(Position&, float, float, int);
+template float modern_search<true>(Position&, float, float, int);
+
+void age_modern_history() {
+  for (auto& row : history)
+    for (int& h : row) h /= 2;
+  for (Killers& k : killers) k = Killers{};
+}
+
+void clear_modern_history() {
+  std::memset(history, 0, sizeof history);
+  for (Killers& k : killers) k = Killers{};
+}
+
+template <bool HELPER>
+bool modern_root_move(Position& pos, Move* list, int i, int& count, float alpha, float beta, int depth,
+                      float& value) {
+  play_move(pos, list[i]);
+  if (king_attacked(pos, -pos.side)) {
+    take_back_move(pos);
+    for (int k = i; k + 1 < count; ++k) list[k] = list[k + 1];
+    --count;
+    return false;
+  }
+  if (i == 0) {
+    value = -modern_search<HELPER>(pos, -beta, -alpha, depth - ONE_PLY);
+  } else {
+    value = -modern_search<HELPER>(pos, -alpha - TEST_WINDOW, -alpha, depth - ONE_PLY);
+    if (value > alpha && value < beta && !search_stopped<HELPER>())
+      value = -modern_search<HELPER>(pos, -beta, -alpha, depth - ONE_PLY);
+  }
+  take_back_move(pos);
+  return true;
+}
+
+template bool modern_root_move<false>(Position&, Move*, int, int&, float, float, int, float&);
+template bool modern_root_move<true>(Position&, Move*, int, int&, float, float, int, float&);
