@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -35,6 +36,10 @@ std::string compute_signature(SearchKind kind, int depth) {
   init_keys();
   build_eval_tables();
   allocate_tables(33554432u, 8388608u, 8388608u);
+  clear_main_table();
+  // Check flags compare against the marks a search leaves in the position:
+  // every signature starts from none, as a fresh process does.
+  std::memset(position.check_marks, 0, sizeof position.check_marks);
   forget_last_search();
   clear_modern_history();
   settings.search_kind = kind;
