@@ -30,6 +30,7 @@ class Threads : public ::testing::Test {
     stop_search.store(false);
   }
   void TearDown() override {
+    settings.search_kind = SearchKind::classic;
     set_search_threads(1);
     stop_search.store(false);
   }
@@ -182,6 +183,36 @@ TEST_F(Threads, StopsReachEveryThread) {
   ASSERT_TRUE(set_fen(BENCH_POSITIONS[13]));
   run_search(GAME_DEPTH_LIMIT);
   EXPECT_TRUE(legal_in(BENCH_POSITIONS[13], last_search.move));
+  game_limits.grace.store(TIME_GRACE);
+}
+
+// The Modern search with four threads: legal moves, helpers at work, a mate
+// reported as a mate, and a clock stop that ends every thread.
+TEST_F(Threads, ModernSearchWithFourThreads) {
+  settings.search_kind = SearchKind::modern;
+  set_search_threads(4);
+  for (int i : {1, 13, 16, 27}) {
+    ASSERT_TRUE(set_fen(BENCH_POSITIONS[i]));
+    stop_search.store(false);
+    run_search(9 * ONE_PLY);
+    EXPECT_GT(helper_nodes(), 0u) << i;
+    EXPECT_TRUE(legal_in(BENCH_POSITIONS[i], last_search.move)) << i;
+  }
+  const char* krk = "8/8/8/4k3/8/8/8/R3K3 w - -";
+  ASSERT_TRUE(set_fen(krk));
+  game_limits.grace.store(0);
+  game_limits.hard.store(3000000);
+  run_search(GAME_DEPTH_LIMIT);
+  EXPECT_GT(last_search.score, MATE_THRESHOLD);
+  EXPECT_TRUE(legal_in(krk, last_search.move));
+
+  ASSERT_TRUE(set_fen(BENCH_POSITIONS[13]));
+  game_limits.hard.store(200000);
+  const int64_t start = now_us();
+  run_search(GAME_DEPTH_LIMIT);
+  EXPECT_LT(now_us() - start, 2000000);
+  EXPECT_TRUE(legal_in(BENCH_POSITIONS[13], last_search.move));
+  clear_time_limits();
   game_limits.grace.store(TIME_GRACE);
 }
 
