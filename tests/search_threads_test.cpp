@@ -198,7 +198,8 @@ TEST_F(Threads, ModernSearchWithFourThreads) {
     EXPECT_GT(helper_nodes(), 0u) << i;
     EXPECT_TRUE(legal_in(BENCH_POSITIONS[i], last_search.move)) << i;
   }
-  const char* krk = "8/8/8/4k3/8/8/8/R3K3 w - -";
+  // A short mate, found within the limit also by a sanitizer build.
+  const char* krk = "8/8/8/8/8/2k5/8/R3K3 w - -";
   ASSERT_TRUE(set_fen(krk));
   game_limits.grace.store(0);
   game_limits.hard.store(3000000);
