@@ -139,6 +139,7 @@ void bench_search() {
   limits.hard = BENCH_SEARCH_TIME;
   limits.threads = settings.threads.load();
   limits.kind = settings.search_kind.load();
+  limits.modern_off = settings.modern_off.load();
   double sum_log_nodes = 0;
   double sum_log_time = 0;
   for (int i = 0; i < BENCH_COUNT; ++i) {
@@ -211,6 +212,7 @@ void benchsearch_command() {
   limits.depth = settings.depth_limit;
   limits.threads = settings.threads.load();
   limits.kind = settings.search_kind.load();
+  limits.modern_off = settings.modern_off.load();
   SolutionWatch watch;
   limits.watch = &watch;
   double sum = 0;

@@ -19,6 +19,7 @@
 #include "eval/evaluate.h"
 #include "notation/notation.h"
 #include "search/hash_table.h"
+#include "search/modern.h"
 #include "search/search.h"
 #include "search/threads.h"
 
@@ -173,6 +174,28 @@ void search_type_command(char** args) {
     return;
   }
   std::printf("\nsearch type %s\n\n", settings.search_kind.load() == SearchKind::modern ? "modern" : "classic");
+}
+
+void modern_off_command(char** args) {
+  uint32_t off = 0;
+  for (char** word = args; *word != nullptr; ++word) {
+    if (std::strcmp(*word, "none") == 0) continue;
+    uint32_t bit = 0;
+    for (const ModernPartName& part : MODERN_PARTS)
+      if (std::strcmp(*word, part.name) == 0) bit = part.bit;
+    if (bit == 0) {
+      std::printf("\nmodernoff: no part %s (parts:", *word);
+      for (const ModernPartName& part : MODERN_PARTS) std::printf(" %s", part.name);
+      std::printf(")\n\n");
+      return;
+    }
+    off |= bit;
+  }
+  settings.modern_off = off;
+  std::printf("\nmodern parts left out:");
+  for (const ModernPartName& part : MODERN_PARTS)
+    if (off & part.bit) std::printf(" %s", part.name);
+  std::printf("%s\n\n", off == 0 ? " none" : "");
 }
 
 void auto_command() {

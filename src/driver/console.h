@@ -16,6 +16,9 @@ void piece_cache_size_command(char** args);
 void cores_command(char** args);
 // searchtype classic|modern: the search of the next searches.
 void search_type_command(char** args);
+// modernoff [PART...|none]: parts of the Modern search left out, to measure
+// what each gains.
+void modern_off_command(char** args);
 void auto_command();
 void eval_command();
 void search_command(char** args);  // console search of the game position

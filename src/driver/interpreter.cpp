@@ -356,6 +356,7 @@ constexpr CommandRow COMMANDS[] = {
     {"hasha", piece_cache_size_command, ENDS_LINE, KEEPS},
     {"cores", cores_command, ENDS_LINE, KEEPS},
     {"searchtype", search_type_command, ENDS_LINE, KEEPS},
+    {"modernoff", modern_off_command, ENDS_LINE, KEEPS},
     {"auto", [](char**) { auto_command(); }, ENDS_LINE, KEEPS},
     {"board", [](char**) { board_command(); }, ENDS_LINE, KEEPS},
     {"debug", debug_command, ENDS_LINE, KEEPS},

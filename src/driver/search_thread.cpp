@@ -69,6 +69,7 @@ void search_game_position(int depth, bool analysis, bool protocol) {
   limits.book = settings.book_disabled.load() ? nullptr : probe_book;
   limits.threads = settings.threads.load();
   limits.kind = settings.search_kind.load();
+  limits.modern_off = settings.modern_off.load();
   limits.lines = 1;
   limits.excluded = nullptr;
   limits.excluded_count = 0;

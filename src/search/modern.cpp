@@ -87,18 +87,22 @@ inline bool losing_capture(const Position& pos, const Move& m) {
   return victim_value(pos, m) < attacker && square_attacked(pos, m.to, -pos.side);
 }
 
-int order_key(const Position& pos, const Move& m, const HashEntry* entry, int ply) {
+// The parts left out of the running search.
+inline uint32_t parts_off() { return running_search.limits->modern_off; }
+
+int order_key(const Position& pos, const Move& m, const HashEntry* entry, int ply, uint32_t off) {
   if (entry != nullptr && entry_has_move(*entry) && entry_move_is(*entry, m)) return KEY_HASH_MOVE;
   if (m.captures || m.kind == KIND_PROMOTE_QUEEN) {
     const int gain = (m.captures ? victim_value(pos, m) : 0) + (m.kind == KIND_PROMOTE_QUEEN ? 800 : 0);
     const int key = 8 * gain - ORDER_VALUE[type_of(m.piece)] / 10;
-    return (m.captures && losing_capture(pos, m) ? KEY_BAD_CAPTURE : KEY_GOOD_CAPTURE) + key;
+    const bool bad = (off & MODERN_BAD_CAPTURES) == 0 && m.captures && losing_capture(pos, m);
+    return (bad ? KEY_BAD_CAPTURE : KEY_GOOD_CAPTURE) + key;
   }
-  if (ply < MAX_PLY) {
+  if (ply < MAX_PLY && (off & MODERN_KILLERS) == 0) {
     if (same_move(m, killers[ply].first)) return KEY_KILLER + 1;
     if (same_move(m, killers[ply].second)) return KEY_KILLER;
   }
-  return history[m.piece + 6][m.to];
+  return (off & MODERN_HISTORY) == 0 ? history[m.piece + 6][m.to] : 0;
 }
 
 // Brings the best-keyed move of list[n..count) to place n.
@@ -148,7 +152,8 @@ template <bool HELPER>
 float quiesce(Position& pos, float alpha, float beta, int ply) {
   if (poll<HELPER>()) return DRAW_SCORE;
   const int side = pos.side;
-  const bool in_check = king_attacked(pos, side) != 0;
+  const uint32_t off = parts_off();
+  const bool in_check = (off & MODERN_EVASIONS) == 0 && king_attacked(pos, side) != 0;
   if (pos.undo_top >= pos.undo_limit || ply >= MAX_PLY - 1) return static_value(pos);
 
   float best = -MATE_SCORE;
@@ -164,7 +169,7 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
   Move* const end = in_check ? generate_moves(pos, list) : generate_captures(pos, list);
   const int count = static_cast<int>(end - list);
   captures_generated += static_cast<uint64_t>(count);
-  for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], nullptr, ply);
+  for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], nullptr, ply, off);
 
   int legal = 0;
   for (int n = 0; n < count; ++n) {
@@ -237,6 +242,7 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
   prefetch_evaluation(pos);
 
   const int side = pos.side;
+  const uint32_t off = parts_off();
   const bool in_check = king_attacked(pos, side) != 0;
   if (in_check) depth += ONE_PLY;
   const float eval = in_check ? -MATE_SCORE : static_value(pos);
@@ -245,9 +251,9 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
   if (!pv && !in_check && std::fabs(beta) < MATE_THRESHOLD) {
     // Reverse futility: far enough above beta that a quiet move will not
     // bring it back below at this little depth.
-    if (plies <= 6 && eval - 0.85f * static_cast<float>(plies) >= beta) return eval;
+    if ((off & MODERN_REVERSE_FUTILITY) == 0 && plies <= 6 && eval - 0.85f * static_cast<float>(plies) >= beta) return eval;
     // Null move: passing still keeps beta, so a move surely does.
-    if (null_allowed && plies >= 2 && eval >= beta && null_move_material(pos, side) > NULL_MOVE_MATERIAL) {
+    if ((off & MODERN_NULL_MOVE) == 0 && null_allowed && plies >= 2 && eval >= beta && null_move_material(pos, side) > NULL_MOVE_MATERIAL) {
       const int reduction = 3 * ONE_PLY + depth / 4;
       pos.side = -side;
       const float v = -search<HELPER>(pos, -beta, -beta + TEST_WINDOW, depth - ONE_PLY - reduction, ply + 1, false);
@@ -259,7 +265,7 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
 
   // Without a move from the table this node is likely new: a ply less.
   const bool hash_move = have_entry && entry_has_move(entry);
-  if (!hash_move && plies >= 4) depth -= ONE_PLY;
+  if ((off & MODERN_IIR) == 0 && !hash_move && plies >= 4) depth -= ONE_PLY;
 
   pos.side = -side;
   mark_check_squares(pos);
@@ -269,7 +275,7 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
   Move* const end = generate_moves(pos, list);
   const int count = static_cast<int>(end - list);
   moves_generated += static_cast<uint64_t>(count);
-  for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], have_entry ? &entry : nullptr, ply);
+  for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], have_entry ? &entry : nullptr, ply, off);
 
   pos.repetition[rep_slot] = key;
   const float alpha_in = alpha;
@@ -287,8 +293,8 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
 
     // Late quiet moves at little depth: pruned by count and by futility.
     if (legal > 0 && quiet && !in_check && !m.gives_check && best > -MATE_THRESHOLD) {
-      if (!pv && move_plies <= 8 && legal >= 3 + move_plies * move_plies) continue;
-      if (move_plies <= 3 && eval + 1.0f + 1.0f * static_cast<float>(move_plies) <= alpha) continue;
+      if ((off & MODERN_LMP) == 0 && !pv && move_plies <= 8 && legal >= 3 + move_plies * move_plies) continue;
+      if ((off & MODERN_FUTILITY) == 0 && move_plies <= 3 && eval + 1.0f + 1.0f * static_cast<float>(move_plies) <= alpha) continue;
     }
 
     make_move(pos, m);
@@ -306,7 +312,7 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
       v = -search<HELPER>(pos, -beta, -alpha, new_depth, ply + 1, true);
     } else {
       int r = 0;
-      if (move_plies >= 3 && quiet && !killer && !m.gives_check && !in_check) {
+      if ((off & MODERN_LMR) == 0 && move_plies >= 3 && quiet && !killer && !m.gives_check && !in_check) {
         r = reductions.plies[std::min(move_plies, 63)][std::min(legal, 63)];
         if (pv) --r;
         r -= history[m.piece + 6][m.to] / 8192;

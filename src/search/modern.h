@@ -6,6 +6,31 @@
 
 #include "board/position.h"
 
+// Parts of the Modern search that SearchLimits::modern_off can leave out,
+// so that games can measure what each one gains.
+constexpr uint32_t MODERN_ASPIRATION = 1u << 0;
+constexpr uint32_t MODERN_KEEP_TABLE = 1u << 1;
+constexpr uint32_t MODERN_KILLERS = 1u << 2;
+constexpr uint32_t MODERN_HISTORY = 1u << 3;
+constexpr uint32_t MODERN_BAD_CAPTURES = 1u << 4;
+constexpr uint32_t MODERN_EVASIONS = 1u << 5;
+constexpr uint32_t MODERN_LMR = 1u << 6;
+constexpr uint32_t MODERN_LMP = 1u << 7;
+constexpr uint32_t MODERN_FUTILITY = 1u << 8;
+constexpr uint32_t MODERN_REVERSE_FUTILITY = 1u << 9;
+constexpr uint32_t MODERN_NULL_MOVE = 1u << 10;
+constexpr uint32_t MODERN_IIR = 1u << 11;
+struct ModernPartName {
+  const char* name;
+  uint32_t bit;
+};
+inline constexpr ModernPartName MODERN_PARTS[] = {
+    {"aspiration", MODERN_ASPIRATION}, {"keeptable", MODERN_KEEP_TABLE}, {"killers", MODERN_KILLERS},
+    {"history", MODERN_HISTORY},       {"badcaptures", MODERN_BAD_CAPTURES}, {"evasions", MODERN_EVASIONS},
+    {"lmr", MODERN_LMR},               {"lmp", MODERN_LMP},               {"futility", MODERN_FUTILITY},
+    {"rfp", MODERN_REVERSE_FUTILITY},  {"nullmove", MODERN_NULL_MOVE},    {"iir", MODERN_IIR},
+};
+
 // Searches pos (the side to move's view) to depth (1/256 ply) inside the
 // window (alpha, beta); fail-soft.  HELPER: a helper thread's search.
 template <bool HELPER = false>

@@ -249,7 +249,8 @@ void RootSearch::modern_iterations(Move* list, int count, bool restricted, int m
     float delta = FIRST_DELTA;
     float alpha = -ROOT_BOUND;
     float beta = ROOT_BOUND;
-    if (it.depth >= 5 * ONE_PLY && std::fabs(it.previous_score) < MATE_THRESHOLD) {
+    if ((limits_.modern_off & MODERN_ASPIRATION) == 0 && it.depth >= 5 * ONE_PLY &&
+        std::fabs(it.previous_score) < MATE_THRESHOLD) {
       alpha = std::fmax(it.previous_score - delta, -ROOT_BOUND);
       beta = std::fmin(it.previous_score + delta, ROOT_BOUND);
     }
@@ -430,7 +431,7 @@ SearchResult RootSearch::run() {
   // Step 6.
   result_.start = now_us();
   running_search.start = result_.start;
-  if (limits_.kind == SearchKind::modern) {
+  if (limits_.kind == SearchKind::modern && (limits_.modern_off & MODERN_KEEP_TABLE) == 0) {
     // The Modern search keeps what the last searches left in the table and
     // starts from its move here.
     age_modern_history();
@@ -446,6 +447,7 @@ SearchResult RootSearch::run() {
     }
   } else {
     clear_main_table();
+    if (limits_.kind == SearchKind::modern) age_modern_history();
   }
   result_.tables_ready = now_us();
 

@@ -26,6 +26,7 @@ enum class SearchKind { classic, modern };
 
 struct SearchLimits {
   SearchKind kind = SearchKind::classic;
+  uint32_t modern_off = 0;  // parts of the Modern search left out (search/modern.h), for measuring each
   int depth = GAME_DEPTH_LIMIT;  // 1/256 ply
   // Planned and hard time, microseconds from the search's start (0: no
   // limit), and the grace added to both.  Atomics: the driver's clock may
