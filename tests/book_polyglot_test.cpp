@@ -156,11 +156,11 @@ TEST_F(Polyglot, DamagedFilesLeaveNoBookAndSayWhy) {
     const char* path;
     const char* why;
   } cases[] = {
-      {"missing.bin", "missing.bin No such file or directory: playing without it"},
-      {"cut.bin", "cut.bin is not a whole number of 16-byte records: playing without it"},
-      {"empty.bin", "empty.bin is empty: playing without it"},
-      {"unsorted.bin", "unsorted.bin is not sorted by key: playing without it"},
-      {"folder.bin", "folder.bin is not a regular file: playing without it"},
+      {"missing.bin", "missing.bin cannot be opened (No such file or directory)"},
+      {"cut.bin", "cut.bin is not a whole number of 16-byte records"},
+      {"empty.bin", "empty.bin is empty"},
+      {"unsorted.bin", "unsorted.bin is not sorted by key"},
+      {"folder.bin", "folder.bin is not a regular file"},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(load_polyglot_book(good.c_str()));
@@ -213,6 +213,34 @@ TEST_F(Polyglot, GnuChessBook) {
     }
   }
   EXPECT_EQ(walked, 200);
+}
+
+// The engine plays from a named book, and goes back to its own book, saying
+// why, when the named one cannot be used.
+TEST_F(Polyglot, TheEnginePlaysFromTheNamedBook) {
+  char dir[] = "/tmp/velto_polyglot_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string book = write_book(std::string(dir) + "/odd.bin", {{key_of(START), "a2a3", 5}});
+  std::ofstream(std::string(dir) + "/cut.bin", std::ios::binary) << "12345";
+  // Input stays open for a second after the lines: the move comes from the
+  // search thread.
+  const auto run = [&](const std::string& input) {
+    std::ofstream(std::string(dir) + "/in.txt") << input;
+    const std::string command = std::string("cd ") + dir + " && (cat in.txt; sleep 1) | timeout 20 " VELTO_BINARY " > out.txt 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(std::string(dir) + "/out.txt");
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  };
+  const std::string odd = run("bookfile odd.bin\nbestbookmove on\nst 1\ngo\n");
+  EXPECT_NE(odd.find("\nbook: odd.bin\n"), std::string::npos) << odd;
+  EXPECT_NE(odd.find("move a2"), std::string::npos) << odd;
+  const std::string cut = run("bookfile cut.bin\nquit\n");
+  EXPECT_NE(cut.find("\n# cut.bin is not a whole number of 16-byte records: Velto's own book is used\n"),
+            std::string::npos)
+      << cut;
+  std::system((std::string("rm -rf ") + dir).c_str());
 }
 
 }  // namespace

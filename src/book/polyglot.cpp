@@ -45,7 +45,7 @@ uint64_t read_be(const unsigned char* p, int bytes) {
 bool refuse(const char* path, const char* why) {
   records.clear();
   records.shrink_to_fit();
-  std::snprintf(problem, sizeof problem, "%s %s: playing without it", path, why);
+  std::snprintf(problem, sizeof problem, "%s %s", path, why);
   return false;
 }
 
@@ -104,8 +104,12 @@ bool load_polyglot_book(const char* path) {
   int error = 0;
   long long size = 0;
   FILE* file = open_regular_file(path, "rb", error, size);
-  if (file == nullptr)
-    return refuse(path, error == NOT_A_REGULAR_FILE ? "is not a regular file" : std::strerror(error));
+  if (file == nullptr) {
+    if (error == NOT_A_REGULAR_FILE) return refuse(path, "is not a regular file");
+    char why[256];
+    std::snprintf(why, sizeof why, "cannot be opened (%s)", std::strerror(error));
+    return refuse(path, why);
+  }
   if (size % RECORD_BYTES != 0 || size == 0) {
     std::fclose(file);
     return refuse(path, size == 0 ? "is empty" : "is not a whole number of 16-byte records");

@@ -6,9 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "board/position.h"
 #include "book/minimax.h"
+#include "book/polyglot.h"
+#include "driver/book_file.h"
 #include "driver/clock.h"
 #include "driver/game.h"
 #include "driver/interpreter.h"
@@ -174,6 +177,28 @@ void search_type_command(char** args) {
     return;
   }
   std::printf("\nsearch type %s\n\n", settings.search_kind.load() == SearchKind::modern ? "modern" : "classic");
+}
+
+void book_file_command(char** args) {
+  std::string path;
+  for (char** word = args; *word != nullptr; ++word) path += (path.empty() ? "" : " ") + std::string(*word);
+  release_position_for("bookfile");
+  set_book_file(path.c_str());
+  if (path.empty())
+    std::printf("\nbook: Velto's own\n\n");
+  else if (polyglot_book_loaded())
+    std::printf("\nbook: %s\n\n", path.c_str());
+}
+
+void best_book_move_command(char** args) {
+  const char* word = args[0] != nullptr ? args[0] : "";
+  if (std::strcmp(word, "on") != 0 && std::strcmp(word, "off") != 0) {
+    print_line("\nusage: bestbookmove on|off\n");
+    return;
+  }
+  release_position_for("bestbookmove");
+  settings.best_book_move = std::strcmp(word, "on") == 0;
+  std::printf("\nbest book move %s\n\n", word);
 }
 
 void modern_off_command(char** args) {

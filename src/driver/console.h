@@ -19,6 +19,10 @@ void search_type_command(char** args);
 // modernoff [PART...|none]: parts of the Modern search left out, to measure
 // what each gains.
 void modern_off_command(char** args);
+// bookfile [FILE]: a Polyglot book in place of Velto's own (none: the own
+// book again); bestbookmove on|off: its highest weight or a draw by weight.
+void book_file_command(char** args);
+void best_book_move_command(char** args);
 void auto_command();
 void eval_command();
 void search_command(char** args);  // console search of the game position

@@ -14,6 +14,7 @@
 
 #include "board/position.h"
 #include "book/book.h"
+#include "driver/book_file.h"
 #include "driver/clock.h"
 #include "driver/game.h"
 #include "driver/output.h"
@@ -66,7 +67,7 @@ void search_game_position(int depth, bool analysis, bool protocol) {
   SearchLimits& limits = game_limits;
   limits.depth = depth;
   limits.analysis = analysis;
-  limits.book = settings.book_disabled.load() ? nullptr : probe_book;
+  limits.book = settings.book_disabled.load() ? nullptr : game_book_move;
   limits.threads = settings.threads.load();
   limits.kind = settings.search_kind.load();
   limits.modern_off = settings.modern_off.load();

@@ -18,6 +18,7 @@ struct EngineSettings {
   bool ponder_enabled = true;             // hard, easy, UCI Ponder
   std::atomic<bool> logging_enabled{false};  // log, nolog: the game log
   std::atomic<bool> book_disabled{false};    // nobook, book, UCI OwnBook
+  std::atomic<bool> best_book_move{false};   // bestbookmove, BestBookMove: a Polyglot book's highest weight
   std::atomic<int> multi_pv{MULTI_PV_DEFAULT};
   std::atomic<int> threads{1};               // cores, UCI Threads
   std::atomic<SearchKind> search_kind{SearchKind::classic};  // searchtype, the Search option
