@@ -201,6 +201,20 @@ void best_book_move_command(char** args) {
   std::printf("\nbest book move %s\n\n", word);
 }
 
+void strength_command(char** args) {
+  char* end = nullptr;
+  const long elo = args[0] != nullptr ? std::strtol(args[0], &end, 10) : -1;
+  if (args[0] == nullptr || end == args[0] || *end != 0 || (elo != 0 && (elo < LEVEL_MIN_ELO || elo > LEVEL_MAX_ELO))) {
+    std::printf("\nusage: strength <Elo, %d to %d, or 0 for full strength>\n\n", LEVEL_MIN_ELO, LEVEL_MAX_ELO);
+    return;
+  }
+  settings.strength = static_cast<int>(elo);
+  if (elo == 0)
+    std::printf("\nstrength full\n\n");
+  else
+    std::printf("\nstrength %ld\n\n", elo);
+}
+
 void modern_off_command(char** args) {
   uint32_t off = 0;
   for (char** word = args; *word != nullptr; ++word) {

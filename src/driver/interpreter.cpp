@@ -357,6 +357,7 @@ constexpr CommandRow COMMANDS[] = {
     {"cores", cores_command, ENDS_LINE, KEEPS},
     {"searchtype", search_type_command, ENDS_LINE, KEEPS},
     {"modernoff", modern_off_command, ENDS_LINE, KEEPS},
+    {"strength", strength_command, ENDS_LINE, KEEPS},
     {"bookfile", book_file_command, ENDS_LINE, KEEPS},
     {"bestbookmove", best_book_move_command, ENDS_LINE, KEEPS},
     {"auto", [](char**) { auto_command(); }, ENDS_LINE, KEEPS},

@@ -66,7 +66,9 @@ void remember_expected_reply() {
 }
 
 void start_pondering() {
-  if (!settings.ponder_enabled || game_state.engine_mode != MODE_NORMAL) return;
+  // A weakened level does not think on the opponent's time: a hit would
+  // play a search the level never limited.
+  if (!settings.ponder_enabled || settings.strength.load() != 0 || game_state.engine_mode != MODE_NORMAL) return;
   Move reply;
   if (!table_reply(reply, root_moves, root_moves_end)) return;
   game_state.predicted_move = reply;

@@ -78,7 +78,12 @@ void search_game_position(int depth, bool analysis, bool protocol) {
     limits.lines = std::clamp(settings.multi_pv.load(), 1, MULTI_PV_MAX);
     limits.excluded_count = chosen_exclusions(analysis, limits.excluded);
   }
+  // A level weakens game moves on a clock only; the record's own node limit
+  // comes back afterwards.
+  const uint64_t asked_nodes = limits.nodes.load();
+  set_level(limits, analysis || limits.hard.load() == 0 ? 0 : settings.strength.load());
   last_search = search_root(position, limits, protocol_report());
+  limits.nodes = asked_nodes;
 }
 
 void protocol_search(int depth, bool analysis) { search_game_position(depth, analysis, true); }

@@ -22,7 +22,8 @@ struct EngineSettings {
   std::atomic<int> multi_pv{MULTI_PV_DEFAULT};
   std::atomic<int> threads{1};               // cores, UCI Threads
   std::atomic<SearchKind> search_kind{SearchKind::classic};  // searchtype, the Search option
-  std::atomic<uint32_t> modern_off{0};                       // modernoff: Modern parts left out
+  std::atomic<uint32_t> modern_off{0};
+  std::atomic<int> strength{0};  // strength, UCI_LimitStrength/UCI_Elo: a weakened level's Elo, 0 full                       // modernoff: Modern parts left out
   int32_t depth_limit = GAME_DEPTH_LIMIT;    // sd: benchmark and console searches, 1/256 ply
   int32_t debug_level = 0;
 };

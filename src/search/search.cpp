@@ -2,8 +2,11 @@
 #include "search/search.h"
 
 #include <sys/time.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "board/attack.h"
 #include "board/movegen.h"
@@ -38,6 +41,16 @@ struct Iteration {
   int root_moves = 0;
 };
 Iteration it;
+
+// Weakened levels: lines compared, the longest wait for a move.
+constexpr int LEVEL_LINES = 4;
+constexpr int64_t LEVEL_LONGEST_WAIT = 1500000;
+
+// The margin within which a level draws its move: a twentieth of a pawn at
+// the top level, growing by a pawn per 1000 Elo below it.
+float level_margin(int elo) {
+  return 0.05f + static_cast<float>(LEVEL_MAX_ELO - std::clamp(elo, LEVEL_MIN_ELO, LEVEL_MAX_ELO)) / 1000.0f;
+}
 
 // A test position solved again this late stops the search.
 constexpr int64_t SOLUTION_HOLD = 10000000;
@@ -105,6 +118,7 @@ class RootSearch {
   bool root_move(Move* list, int i, int& count, float alpha, float& value);
   void several_lines_iterations(Move* list, int count, bool restricted, int max_depth);
   bool deepening_ends(int count, bool restricted, int max_depth);
+  void choose_level_move(const Move* moves, const float* scores, int count);
   SearchResult& finish();
 
   Position& pos_;
@@ -314,9 +328,14 @@ bool RootSearch::root_move(Move* list, int i, int& count, float alpha, float& va
 // are reported once per completed iteration; the move played is still the
 // best one, taken over as soon as it is found, as with one line.
 void RootSearch::several_lines_iterations(Move* list, int count, bool restricted, int max_depth) {
-  const int lines = limits_.lines;
+  // A weakened level chooses among the best few, shown as one line.
+  const bool level = limits_.strength > 0;
+  const int lines = level ? LEVEL_LINES : limits_.lines;
   float scores[MAX_MOVES];
   SearchLine shown_lines[MAX_MOVES];
+  Move level_moves[LEVEL_LINES];
+  float level_scores[LEVEL_LINES];
+  int level_count = 0;
   Move shown{};  // the first move of the last reported lines, none yet
   do {
     it.score = -MATE_SCORE;
@@ -356,7 +375,13 @@ void RootSearch::several_lines_iterations(Move* list, int count, bool restricted
       }
       ++i;
     }
-    if (whole) {
+    if (whole && level) {
+      level_count = ranked;
+      for (int k = 0; k < ranked; ++k) {
+        level_moves[k] = list[k];
+        level_scores[k] = scores[k];
+      }
+    } else if (whole) {
       for (int k = 0; k < ranked; ++k) shown_lines[k] = SearchLine{it.depth, scores[k], result_.start, list[k], k + 1};
       if (ranked > 0) {
         report_.ranked(shown_lines, ranked);
@@ -367,12 +392,39 @@ void RootSearch::several_lines_iterations(Move* list, int count, bool restricted
 
   if (stop_requested() && it.score == -MATE_SCORE && count > 0)
     it.score = it.depth > FIRST_ITERATION_DEPTH ? it.previous_score : static_root_score(pos_);
+  if (level) {
+    choose_level_move(level_moves, level_scores, level_count);
+    return;
+  }
   // A better move found by a stopped iteration is shown before it is played,
   // and a search stopped before its first whole iteration shows its move.
   if (!is_null(result_.move) && !same_move(result_.move, shown)) {
     it.line = result_.move;
     report_.line(SearchLine{it.depth, it.score, result_.start, result_.move, 1});
   }
+}
+
+// The move of a weakened level: drawn among the best moves of the last
+// completed iteration that lie within the level's margin of the best (a
+// move the search sees lost only when all are), then shown as one line.
+void RootSearch::choose_level_move(const Move* moves, const float* scores, int count) {
+  if (count > 0) {
+    const float margin = level_margin(limits_.strength);
+    int candidates = 1;
+    while (candidates < count && scores[candidates] >= scores[0] - margin &&
+           (scores[candidates] > -MATE_THRESHOLD || scores[0] <= -MATE_THRESHOLD))
+      ++candidates;
+    const int k = std::rand() % candidates;
+    result_.move = moves[k];
+    it.score = scores[k];
+  }
+  it.line = result_.move;
+  if (!is_null(result_.move)) report_.line(SearchLine{it.depth, it.score, result_.start, result_.move, 0});
+  // A weak level still takes its time: up to half its plan, at most 1.5 s;
+  // the stop its node budget gave is no stop of the wait.
+  if (node_limit_reached(limits_)) stop_search.store(false, std::memory_order_relaxed);
+  const int64_t wait = std::min<int64_t>(static_cast<int64_t>(limits_.planned.load() / 2), LEVEL_LONGEST_WAIT);
+  while (!stop_requested() && now_us() < result_.start + wait) usleep(2000);
 }
 
 SearchResult& RootSearch::finish() {
@@ -461,7 +513,7 @@ SearchResult RootSearch::run() {
 
   const HelperRun helpers(pos, list, count, max_depth);
   // Step 8: the iterations; step 9: the last line.
-  if (limits_.lines > 1)
+  if (limits_.lines > 1 || (limits_.strength > 0 && !limits_.analysis))
     several_lines_iterations(list, count, restricted, max_depth);
   else if (limits_.kind == SearchKind::modern)
     modern_iterations(list, count, restricted, max_depth);
@@ -471,6 +523,21 @@ SearchResult RootSearch::run() {
 }
 
 }  // namespace
+
+void set_level(SearchLimits& limits, int elo) {
+  limits.strength = 0;
+  if (elo <= 0) return;
+  elo = std::clamp(elo, LEVEL_MIN_ELO, LEVEL_MAX_ELO);
+  limits.strength = elo;
+  // From 200 nodes at the lowest level, doubling every 120 Elo (about 200k
+  // at the top level).
+  const auto budget = static_cast<uint64_t>(200.0 * std::exp2((elo - LEVEL_MIN_ELO) / 120.0));
+  const uint64_t asked = limits.nodes.load();
+  limits.nodes = asked == 0 ? budget : std::min(asked, budget);
+  // Now and then a move is searched too shallow to see a tactic.
+  const int miss_in_thousand = (LEVEL_MAX_ELO - elo) / 4;
+  if (std::rand() % 1000 < miss_in_thousand) limits.depth = std::min(limits.depth, FIRST_ITERATION_DEPTH + ONE_PLY);
+}
 
 void forget_last_search(float previous_score) {
   it = Iteration{};

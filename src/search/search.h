@@ -46,7 +46,18 @@ struct SearchLimits {
   const Move* excluded = nullptr;
   int excluded_count = 0;
   const SolutionWatch* watch = nullptr;  // test suites: stop soon after a solution
+  // A weakened level for game moves (Elo, LEVEL_MIN_ELO..LEVEL_MAX_ELO; 0:
+  // full strength): the move is drawn among the best few within a margin
+  // that grows as the level falls, and it takes a little time.  Set with
+  // set_level, which also limits the nodes and, now and then, the depth.
+  int strength = 0;
 };
+
+constexpr int LEVEL_MIN_ELO = 1000;
+constexpr int LEVEL_MAX_ELO = 2200;
+// Makes limits (of a game move with a hard time) play at level elo, 0 for
+// full strength; draws this move's chance of a missed tactic.
+void set_level(SearchLimits& limits, int elo);
 
 // A line of the search as the report receives it.  The rest of the line
 // after first is read from the main table.
