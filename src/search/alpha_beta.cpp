@@ -22,19 +22,6 @@ constexpr int TWO_PLIES = 2 * ONE_PLY;
 constexpr int THREE_PLIES = 3 * ONE_PLY;
 // The in-check test search looks three plies less deep.
 constexpr int TEST_REDUCTION = 3 * ONE_PLY;
-// Null move only with more than this much of the mover's own material
-// (pawn 1, knight and bishop 6, rook 10, queen 18): below it zugzwang is likely.
-constexpr int NULL_MOVE_MATERIAL = 10;
-
-inline int null_move_material(const Position& pos, int side) {
-  const auto count = [&](int type) { return piece_list(pos, type * side).count; };
-  return count(PAWN) + 6 * (count(KNIGHT) + count(BISHOP)) + 10 * count(ROOK) + 18 * count(QUEEN);
-}
-
-inline bool only_kings_left(const Position& pos) {
-  return pos.phase == 0 && piece_list(pos, PAWN).count == 0 && piece_list(pos, -PAWN).count == 0;
-}
-
 // The first listed move with the entry's from, to and kind, or end.
 inline Move* find_hash_move(Move* list, Move* end, const HashEntry& e) {
   const int from = entry_from(e), to = entry_to(e), kind = entry_kind(e);
@@ -70,8 +57,8 @@ inline bool child_refutes(const Position& pos, const Move& m, int depth, float b
   return true;
 }
 
-// The side to move is in check and has no legal move.  Only asked where the
-// fifty-move rule would end the line; the moves tried are not counted.
+}  // namespace
+
 bool is_checkmate(Position& pos) {
   const int side = pos.side;
   if (!king_attacked(pos, side)) return false;
@@ -81,8 +68,6 @@ bool is_checkmate(Position& pos) {
     if (is_legal_move(pos, *m)) return false;
   return true;
 }
-
-}  // namespace
 
 // The main thread's search (HELPER false) polls the clock and obeys
 // stop_search; a helper thread's leaves the clock to the main thread, also
@@ -109,11 +94,8 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
   // Step 2: repetition of a game position or of the current line.  The empty
   // slot that ends the probe becomes this node's slot in step 12.
   const uint64_t key = pos.keys[0];
-  int rep_slot = repetition_slot(pos);
-  while (pos.repetition[rep_slot] != 0) {
-    if (pos.repetition[rep_slot] == key) return DRAW_SCORE;
-    rep_slot = (rep_slot + 1) & (REPETITION_SLOTS - 1);
-  }
+  const int rep_slot = repetition_probe(pos);
+  if (rep_slot < 0) return DRAW_SCORE;
 
   // Step 3: a zero key cannot be told from an empty slot.  The fifty-move
   // rule scores a draw from a counter of 100 on, unless the move that got

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr int MAX_PLY = 128;
-constexpr int NULL_MOVE_MATERIAL = 10;  // as the Classic search: below it zugzwang is likely
 
 // Values for ordering captures by victim and attacker, by type (R B Q N P K).
 constexpr int ORDER_VALUE[7] = {0, 500, 330, 900, 320, 100, 2000};
@@ -63,15 +62,6 @@ inline int type_of(int piece) { return piece > 0 ? piece : -piece; }
 
 inline float static_value(const Position& pos) {
   return (evaluate(pos) + pos.undo_top->move.score) * static_cast<float>(pos.side) + SIDE_TO_MOVE_BONUS;
-}
-
-inline int null_move_material(const Position& pos, int side) {
-  const auto count = [&](int type) { return piece_list(pos, type * side).count; };
-  return count(PAWN) + 6 * (count(KNIGHT) + count(BISHOP)) + 10 * count(ROOK) + 18 * count(QUEEN);
-}
-
-inline bool only_kings_left(const Position& pos) {
-  return pos.phase == 0 && piece_list(pos, PAWN).count == 0 && piece_list(pos, -PAWN).count == 0;
 }
 
 // The victim's value of a capture (en passant takes a pawn).
@@ -119,16 +109,6 @@ inline void pick_next(Move* list, int* keys, int n, int count) {
 inline void add_history(const Move& m, int bonus) {
   int& h = history[m.piece + 6][m.to];
   h += bonus - h * std::abs(bonus) / HISTORY_LIMIT_VALUE;
-}
-
-// The side to move is in check and has no legal move.
-bool is_checkmate(Position& pos) {
-  if (!king_attacked(pos, pos.side)) return false;
-  Move list[MAX_MOVES];
-  Move* const end = generate_moves(pos, list);
-  for (Move* m = list; m != end; ++m)
-    if (is_legal_move(pos, *m)) return false;
-  return true;
 }
 
 // The main thread's clock poll (every 1024 nodes, under a hard time); a
@@ -221,11 +201,8 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
   // Repetition of a game position or of the current line; the empty slot
   // that ends the probe becomes this node's slot during its move loop.
   const uint64_t key = pos.keys[0];
-  int rep_slot = repetition_slot(pos);
-  while (pos.repetition[rep_slot] != 0) {
-    if (pos.repetition[rep_slot] == key) return DRAW_SCORE;
-    rep_slot = (rep_slot + 1) & (REPETITION_SLOTS - 1);
-  }
+  const int rep_slot = repetition_probe(pos);
+  if (rep_slot < 0) return DRAW_SCORE;
   if (key == 0) return DRAW_SCORE;
   if (pos.fifty >= 100) return is_checkmate(pos) ? -MATE_SCORE : DRAW_SCORE;
   if (only_kings_left(pos)) return DRAW_SCORE;
@@ -386,13 +363,7 @@ void clear_modern_history() {
 template <bool HELPER>
 bool modern_root_move(Position& pos, Move* list, int i, int& count, float alpha, float beta, int depth,
                       float& value) {
-  play_move(pos, list[i]);
-  if (king_attacked(pos, -pos.side)) {
-    take_back_move(pos);
-    for (int k = i; k + 1 < count; ++k) list[k] = list[k + 1];
-    --count;
-    return false;
-  }
+  if (!play_root_move(pos, list, i, count)) return false;
   if (i == 0) {
     value = -modern_search<HELPER>(pos, -beta, -alpha, depth - ONE_PLY);
   } else {

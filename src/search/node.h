@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/attack.h"
+#include "board/keys.h"
 #include "board/position.h"
 #include "search/counters.h"
 #include "search/search.h"
@@ -44,6 +45,46 @@ extern template float alpha_beta<true>(Position&, int, int, float, float, int);
 extern template float quiesce<false>(Position&, float, float);
 extern template float quiesce<true>(Position&, float, float);
 
+// The position's slot in the repetition table: the empty slot that ends its
+// probe (the node's own slot while its moves are searched), or -1 when the
+// position is there already, a repetition.
+[[gnu::always_inline]] inline int repetition_probe(const Position& pos) {
+  const uint64_t key = pos.keys[0];
+  int slot = repetition_slot(pos);
+  while (pos.repetition[slot] != 0) {
+    if (pos.repetition[slot] == key) return -1;
+    slot = (slot + 1) & (REPETITION_SLOTS - 1);
+  }
+  return slot;
+}
+
+// Null move only with more than this much of the mover's own material
+// (pawn 1, knight and bishop 6, rook 10, queen 18): below it zugzwang is likely.
+constexpr int NULL_MOVE_MATERIAL = 10;
+inline int null_move_material(const Position& pos, int side) {
+  const auto count = [&](int type) { return piece_list(pos, type * side).count; };
+  return count(PAWN) + 6 * (count(KNIGHT) + count(BISHOP)) + 10 * count(ROOK) + 18 * count(QUEEN);
+}
+
+inline bool only_kings_left(const Position& pos) {
+  return pos.phase == 0 && piece_list(pos, PAWN).count == 0 && piece_list(pos, -PAWN).count == 0;
+}
+
+// The side to move is in check and has no legal move.  Only asked where the
+// fifty-move rule would end the line; the moves tried are not counted.
+bool is_checkmate(Position& pos);
+
+// Plays root move list[i]; an illegal one is taken back and leaves the list
+// (of count moves) for good: false.
+[[gnu::always_inline]] inline bool play_root_move(Position& pos, Move* list, int i, int& count) {
+  play_move(pos, list[i]);
+  if (!king_attacked(pos, -pos.side)) return true;
+  take_back_move(pos);
+  for (int k = i; k + 1 < count; ++k) list[k] = list[k + 1];
+  --count;
+  return false;
+}
+
 // Searches root move list[i] with the window (alpha, ROOT_BOUND) to the
 // iteration's depth, its value in value.  An illegal root move is taken
 // back and leaves the list (of count moves) for good: false.  The one
@@ -51,13 +92,7 @@ extern template float quiesce<true>(Position&, float, float);
 template <bool HELPER>
 [[gnu::always_inline]] inline bool search_root_move(Position& pos, Move* list, int i, int& count, float alpha,
                                                     int depth, float& value) {
-  play_move(pos, list[i]);
-  if (king_attacked(pos, -pos.side)) {
-    take_back_move(pos);
-    for (int k = i; k + 1 < count; ++k) list[k] = list[k + 1];
-    --count;
-    return false;
-  }
+  if (!play_root_move(pos, list, i, count)) return false;
   value = -alpha_beta<HELPER>(pos, NULL_REDUCTION, 1, -ROOT_BOUND, -alpha, depth - ONE_PLY);
   take_back_move(pos);
   return true;
