@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,55 @@ TEST_F(UciCommands, OptionsAndPositionPrintNothing) {
   uci_command("position startpos moves e2e4");
   uci_command("debug on");
   uci_command("register later");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::CaptureStdout();
+}
+
+// What the engine cannot carry out it says, in one note naming the cause;
+// the settings stay as they were.
+TEST_F(UciCommands, RefusalsSayWhy) {
+  const struct {
+    const char* command;
+    const char* note;
+  } cases[] = {
+      {"xboard", "info string unknown command 'xboard'\n"},
+      {"setoption name Hashes value 1", "info string unknown option 'Hashes'\n"},
+      {"setoption name Move Overhead value -1", "info string Move Overhead takes a number from 0 to 5000, not '-1'\n"},
+      {"setoption name Hash value lots", "info string Hash takes a number from 1 to 2047, not 'lots'\n"},
+      {"setoption name Ponder value maybe", "info string Ponder takes true or false, not 'maybe'\n"},
+      {"setoption Hash value 1", "info string setoption wants: setoption name <name> [value <value>]\n"},
+      {"go wtime soon", "info string go wtime wants a number\n"},
+  };
+  const uint32_t table = main_table.byte_size;
+  const int overhead = settings.move_overhead_ms;
+  for (const auto& c : cases) {
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    uci_command(c.command);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.note) << c.command;
+    testing::internal::CaptureStdout();
+  }
+  EXPECT_EQ(main_table.byte_size, table);
+  EXPECT_EQ(settings.move_overhead_ms.load(), overhead);
+}
+
+// Move Overhead is the fixed part of the clock's safety margin; Clear Hash
+// empties the main table and the evaluation's caches.
+TEST_F(UciCommands, MoveOverheadAndClearHash) {
+  uci_command("setoption name Move Overhead value 250");
+  EXPECT_EQ(gui_margin(0), 250000);
+  EXPECT_EQ(gui_margin(2000000), 450000);
+  uci_command("setoption name move overhead value 10");
+  EXPECT_EQ(gui_margin(0), 10000);
+
+  uci_command("position startpos");
+  store_entry(position, 4 * ONE_PLY, 0.5f, -1.0f, 1.0f, Move{}, 0);
+  HashEntry e;
+  ASSERT_TRUE(probe_entry(position, e));
+  std::memset(pawn_table.entries, 0xff, 64);
+  uci_command("setoption name Clear Hash");
+  EXPECT_FALSE(probe_entry(position, e));
+  EXPECT_EQ(static_cast<const unsigned char*>(pawn_table.entries)[63], 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   testing::internal::CaptureStdout();
 }

@@ -14,7 +14,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 banner=$'\nVelto 0.4.9 QM by Tavelor [08-11-06]\nWindows/Linux build  - Quenmar [15-01-10]\n\nThis program only works in a Xboard compatible\nchess gui. Enter \'help\' to show command line options\nor \'quit\' | \'exit\' to terminate.\n\n'
-identity=$'id name Velto 0.4.9 QM\nid author Tavelor\noption name Hash type spin default 32 min 1 max 2047\noption name Ponder type check default true\noption name OwnBook type check default true\noption name PawnHash type spin default 8 min 1 max 2047\noption name PieceHash type spin default 8 min 1 max 2047\noption name MultiPV type spin default 1 min 1 max 32\noption name Threads type spin default 1 min 1 max 64\nuciok\n'
+identity=$'id name Velto 0.4.9 QM\nid author Tavelor\noption name Hash type spin default 32 min 1 max 2047\noption name Ponder type check default false\noption name OwnBook type check default true\noption name PawnHash type spin default 8 min 1 max 2047\noption name PieceHash type spin default 8 min 1 max 2047\noption name MultiPV type spin default 1 min 1 max 32\noption name Threads type spin default 1 min 1 max 64\noption name Move Overhead type spin default 10 min 0 max 5000\noption name Clear Hash type button\nuciok\n'
 
 # run NAME LINE...: "uci" and the lines go to the engine; a line "@S" waits S
 # seconds instead, and a line "?PATTERN" waits until the engine has printed
@@ -68,12 +68,14 @@ before() {
 bestmove() { grep -m1 '^bestmove' uci.txt; }
 
 # The handshake, and nothing of the XBoard side afterwards: no empty lines,
-# no reports, commands of the other protocol ignored.
+# no reports, commands of the other protocol refused with a note.
 run "handshake" isready "xboard" "protover 2" "new" "perft 2" "help" "foo bar" \
     "setoption name Hash value 16" "setoption name PawnHash value 2" "setoption name PieceHash value 2" \
     "setoption name Ponder value false" "setoption name OwnBook value false" "ucinewgame" \
     "$(printf 'x%.0s' {1..5000})" isready "uci" "?2:^uciok$"
-printf '%s\n%sreadyok\nreadyok\n%s' "$banner" "$identity" "$identity" > want.txt
+unknown=""
+for c in xboard protover new perft help foo "$(printf 'x%.0s' {1..64})"; do unknown+="info string unknown command '$c'"$'\n'; done
+printf '%s\n%sreadyok\n%sreadyok\n%s' "$banner" "$identity" "$unknown" "$identity" > want.txt
 cmp -s out.txt want.txt || { fail "handshake transcript"; diff want.txt out.txt | head; }
 
 # uci is a command of the first line only; later the XBoard side keeps it.
@@ -184,7 +186,8 @@ last_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/'
 # Malformed go and setoption lines are ignored: no search starts.
 run "malformed" "go wtime soon" "go depth" "setoption name Hash value lots" "setoption name Hash value 0" \
     "setoption" "@0.3" isready "?^readyok" "@0.2"
-[ "$(count '^bestmove')" = 0 ] && [ "$(count '^info')" = 0 ] || fail "malformed go started a search"
+[ "$(count '^bestmove')" = 0 ] && [ "$(count '^info depth')" = 0 ] || fail "malformed go started a search"
+[ "$(count '^info string')" = 5 ] || fail "malformed: $(count '^info string') notes, want 5"
 
 # OwnBook: the book answers at once and without thinking lines; off, the
 # engine searches.  Option names and check values are case-insensitive.

@@ -9,6 +9,7 @@
 #include "board/position.h"
 #include "driver/game.h"
 #include "driver/search_thread.h"
+#include "driver/settings.h"
 #include "search/search.h"
 
 GameClock game_clock;
@@ -132,9 +133,10 @@ void settle_budget(bool design_agrees, int moves_to_go, int64_t increment, int64
 }  // namespace
 
 int64_t gui_margin(int64_t remaining) {
-  // Covers the search's reaction to its stop, printing the move and the
-  // GUI's reading of it, on a loaded machine.
-  return 100000 + std::clamp<int64_t>(remaining / 10, 0, 1000000);
+  // The user's overhead covers printing the move and its way to the GUI;
+  // the tenth of the clock, the search's reaction to its stop on a loaded
+  // machine.
+  return int64_t{settings.move_overhead_ms.load()} * 1000 + std::clamp<int64_t>(remaining / 10, 0, 1000000);
 }
 
 int64_t stop_lead(int64_t hard) {

@@ -12,6 +12,9 @@
 // Lines shown per depth (UCI MultiPV, the XBoard option of that name).
 constexpr int MULTI_PV_DEFAULT = 1;
 constexpr int MULTI_PV_MAX = 32;
+// Milliseconds kept back from every move for the GUI and the network.
+constexpr int MOVE_OVERHEAD_DEFAULT = 10;
+constexpr int MOVE_OVERHEAD_MAX = 5000;
 
 struct EngineSettings {
   std::atomic<bool> post_enabled{false};  // thinking lines (post, nopost)
@@ -20,6 +23,7 @@ struct EngineSettings {
   std::atomic<bool> book_disabled{false};    // nobook, book, UCI OwnBook
   std::atomic<int> multi_pv{MULTI_PV_DEFAULT};
   std::atomic<int> threads{1};               // cores, UCI Threads
+  std::atomic<int> move_overhead_ms{MOVE_OVERHEAD_DEFAULT};  // UCI Move Overhead: the clock rule's margin
   int32_t depth_limit = GAME_DEPTH_LIMIT;    // sd: benchmark and console searches, 1/256 ply
   int32_t debug_level = 0;
 };

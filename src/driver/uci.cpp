@@ -106,13 +106,17 @@ void print_identity() {
   std::printf("id name Velto %s\n", VELTO_VERSION);
   std::printf("id author Tavelor\n");
   std::printf("option name Hash type spin default %u min 1 max %lld\n", MAIN_TABLE_MIB, TABLE_MIB_MAX);
-  std::printf("option name Ponder type check default true\n");
+  // The GUI turns pondering on when it means to send go ponder.
+  std::printf("option name Ponder type check default false\n");
   std::printf("option name OwnBook type check default true\n");
   std::printf("option name PawnHash type spin default %u min 1 max %lld\n", PAWN_TABLE_MIB, TABLE_MIB_MAX);
   std::printf("option name PieceHash type spin default %u min 1 max %lld\n", PIECE_TABLE_MIB,
               TABLE_MIB_MAX);
   std::printf("option name MultiPV type spin default %d min 1 max %d\n", MULTI_PV_DEFAULT, MULTI_PV_MAX);
   std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
+  std::printf("option name Move Overhead type spin default %d min 0 max %d\n", MOVE_OVERHEAD_DEFAULT,
+              MOVE_OVERHEAD_MAX);
+  std::printf("option name Clear Hash type button\n");
   std::printf("uciok\n");
 }
 
@@ -232,7 +236,10 @@ bool read_go(const Words& w, GoRequest& go) {
     const bool has_value = k + 1 < w.size();
     long long v = 0;
     auto number = [&](long long low, long long high) {
-      if (!has_value || !read_number(w[k + 1], low, high, v)) return false;
+      if (!has_value || !read_number(w[k + 1], low, high, v)) {
+        std::printf("info string go %s wants a number\n", word.c_str());
+        return false;
+      }
       ++k;
       return true;
     };
@@ -341,21 +348,39 @@ bool read_check(const std::string& value, bool& out) {
   return false;
 }
 
+// The main table and the evaluation's caches as a fresh process has them.
+void clear_tables() {
+  clear_main_table();
+  for (HashTable* t : {&pawn_table, &piece_tables[0], &piece_tables[1]})
+    if (t->entries != nullptr) std::memset(t->entries, 0, static_cast<size_t>(t->entry_count) * t->entry_size);
+}
+
+// A spin option's value, or a note saying why it is refused.
+bool read_spin(const std::string& name, const std::string& value, long long low, long long high, long long& out) {
+  if (read_number(value, low - 1, high + 1, out) && out >= low && out <= high) return true;
+  std::printf("info string %s takes a number from %lld to %lld, not '%.64s'\n", name.c_str(), low, high,
+              value.c_str());
+  return false;
+}
+
 void setoption_command(const Words& w) {
-  if (w.size() < 3 || !same_word(w[1], "name")) return;
+  if (w.size() < 3 || !same_word(w[1], "name")) {
+    std::printf("info string setoption wants: setoption name <name> [value <value>]\n");
+    return;
+  }
   std::string name, value;
   size_t k = 2;
   for (; k < w.size() && !same_word(w[k], "value"); ++k) name += (name.empty() ? "" : " ") + w[k];
   for (++k; k < w.size(); ++k) value += (value.empty() ? "" : " ") + w[k];
 
-  long long mib = 0;
+  long long number = 0;
   bool on = false;
   if (same_word(name, "Hash") || same_word(name, "PawnHash") || same_word(name, "PieceHash")) {
     // Out of range is malformed: the size stays as it is.
-    if (!read_number(value, 0, TABLE_MIB_MAX + 1, mib) || mib < 1 || mib > TABLE_MIB_MAX) return;
+    if (!read_spin(name, value, 1, TABLE_MIB_MAX, number)) return;
     // A table is never replaced under a running search.
     finish_go();
-    const uint32_t bytes = static_cast<uint32_t>(mib) << 20;
+    const uint32_t bytes = static_cast<uint32_t>(number) << 20;
     if (same_word(name, "Hash")) {
       allocate_table(main_table, bytes);
     } else if (same_word(name, "PawnHash")) {
@@ -365,18 +390,27 @@ void setoption_command(const Words& w) {
     }
   } else if (same_word(name, "MultiPV")) {
     // Read when a search starts.
-    long long lines = 0;
-    if (read_number(value, 0, MULTI_PV_MAX + 1, lines) && lines >= 1 && lines <= MULTI_PV_MAX)
-      settings.multi_pv = static_cast<int>(lines);
+    if (read_spin(name, value, 1, MULTI_PV_MAX, number)) settings.multi_pv = static_cast<int>(number);
   } else if (same_word(name, "Threads")) {
     // Taken up by the next search.
-    long long threads = 0;
-    if (read_number(value, 0, MAX_THREADS + 1, threads) && threads >= 1 && threads <= MAX_THREADS)
-      set_search_threads(static_cast<int>(threads));
-  } else if (same_word(name, "Ponder")) {
-    if (read_check(value, on)) settings.ponder_enabled = on;
-  } else if (same_word(name, "OwnBook")) {
-    if (read_check(value, on)) settings.book_disabled = !on;
+    if (read_spin(name, value, 1, MAX_THREADS, number)) set_search_threads(static_cast<int>(number));
+  } else if (same_word(name, "Move Overhead")) {
+    // Read by the clock rule at the next go.
+    if (read_spin(name, value, 0, MOVE_OVERHEAD_MAX, number)) settings.move_overhead_ms = static_cast<int>(number);
+  } else if (same_word(name, "Clear Hash")) {
+    finish_go();
+    clear_tables();
+  } else if (same_word(name, "Ponder") || same_word(name, "OwnBook")) {
+    if (!read_check(value, on)) {
+      std::printf("info string %s takes true or false, not '%.64s'\n", name.c_str(), value.c_str());
+      return;
+    }
+    if (same_word(name, "Ponder"))
+      settings.ponder_enabled = on;
+    else
+      settings.book_disabled = !on;
+  } else {
+    std::printf("info string unknown option '%.64s'\n", name.c_str());
   }
 }
 
@@ -406,6 +440,8 @@ void start_uci() {
   stop_and_wait();
   search_done = false;
   uci_mode = true;
+  // UCI's default; the GUI sets Ponder when it means to ponder.
+  settings.ponder_enabled = false;
   print_identity();
   report_book_problem(true);
 }
@@ -434,8 +470,10 @@ void uci_command(const char* line) {
     setoption_command(w);
   } else if (c == "quit") {
     quit_engine();
+  } else if (c != "debug" && c != "register") {
+    // Otherwise ignored, as the protocol asks, but the user learns why.
+    std::printf("info string unknown command '%.64s'\n", c.c_str());
   }
-  // Anything else is ignored, as the protocol asks.
 }
 
 bool uci_read_input() {
