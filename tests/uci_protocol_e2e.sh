@@ -234,9 +234,23 @@ if grep -q '^Velto' out.txt; then
 fi
 
 cp "$here/../openings.bin" .
-run "own book" "position startpos" "go depth 3" "?^bestmove"
-[ "$(count '^info')" = 0 ] && [ "$(count '^bestmove')" = 1 ] || fail "OwnBook on: the book did not answer"
-run "no book" "setoption name ownbook value FALSE" "position startpos" "go depth 3" "?^bestmove"
+# A move on the clock comes from the book; a search the GUI shapes is searched
+# (BOOK: the book answers, no info lines; else a search with its lines).
+book_cases=("BOOK|go wtime 60000 btime 60000" "BOOK|go movetime 5000" "BOOK|go"
+            "a2a3|go depth 5 searchmoves a2a3" "a2a3|go wtime 60000 btime 60000 searchmoves a2a3"
+            "|go depth 3" "|go nodes 5000" "|go mate 1" "MULTI|go wtime 60000 btime 60000")
+for c in "${book_cases[@]}"; do
+  want=${c%%|*} go=${c#*|} multi="setoption name MultiPV value 1"
+  [ "$want" = MULTI ] && multi="setoption name MultiPV value 2" want=""
+  run "book: $go" "$multi" "position startpos" "$go" "?^bestmove"
+  if [ "$want" = BOOK ]; then
+    [ "$(count '^info depth')" = 0 ] && [ "$(count '^bestmove')" = 1 ] || fail "$c: the book did not answer"
+  else
+    [ "$(count '^info depth')" -gt 0 ] || fail "$c: answered from the book"
+    [ -z "$want" ] || [ "$(bestmove | cut -d' ' -f2)" = "$want" ] || fail "$c: $(bestmove)"
+  fi
+done
+run "no book" "setoption name ownbook value FALSE" "position startpos" "go wtime 2000 btime 2000" "?^bestmove"
 [ "$(count '^info')" -gt 0 ] || fail "OwnBook off: no search"
 # Analysis (go infinite) always searches, also where the book knows a move.
 run "infinite in the book" "position startpos" "go infinite" "?^info" "@0.2" stop "?^bestmove"

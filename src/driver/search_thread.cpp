@@ -31,6 +31,7 @@ std::atomic<int64_t> search_requested_at{0};
 Position searched_snapshot;
 Position unpredicted_snapshot;
 bool uci_analysis_requested = false;
+bool uci_book_allowed = true;
 
 namespace {
 
@@ -51,6 +52,7 @@ bool first_search_pending = true;
 int searched_history = 0;
 // Set by start_search for the search it requests, read by the thread.
 std::atomic<bool> analysis_requested{false};
+std::atomic<bool> book_requested{true};
 
 void signal_finished_search() {
   if (wake_write_fd < 0) return;
@@ -72,6 +74,7 @@ void search_game_position(int depth, bool analysis, bool protocol) {
   limits.excluded = nullptr;
   limits.excluded_count = 0;
   if (protocol) {
+    if (!book_requested.load()) limits.book = nullptr;
     limits.lines = std::clamp(settings.multi_pv.load(), 1, MULTI_PV_MAX);
     limits.excluded_count = chosen_exclusions(analysis, limits.excluded);
   }
@@ -175,6 +178,7 @@ bool start_search() {
   searched_history = static_cast<int>(position.undo_top - position.undo_stack);
   take_snapshot(searched_snapshot);
   analysis_requested = uci_mode.load() ? uci_analysis_requested : game_state.engine_mode == MODE_ANALYZE;
+  book_requested = !uci_mode.load() || uci_book_allowed;
   // A UCI GUI states the clock with every search; there is no period to start.
   if (first_search_pending && !uci_mode.load()) {
     // The process's first search starts from a full control period.

@@ -62,6 +62,10 @@ void take_snapshot(Position& snapshot);
 // Whether the next search analyses (UCI go infinite; on the XBoard side
 // analysis mode decides): an analysis never takes a book move.
 extern bool uci_analysis_requested;
+// Whether the next UCI search may answer from the book: a game move on the
+// clock may, a search the GUI shapes (chosen moves, several lines, a depth,
+// node or mate limit) may not.  The XBoard side always asks the book.
+extern bool uci_book_allowed;
 // Read end of a pipe that receives one byte after every finished search, so
 // the input loop wakes at once; -1 before the thread exists.
 int search_wake_descriptor();

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +56,7 @@ struct GoRequest {
   int moves_to_go = 0;
   int64_t move_time = NO_MOVE_TIME;
   int depth = 0;
+  int mate = 0;  // moves
   uint64_t nodes = 0;
   bool infinite = false;
   bool ponder = false;
@@ -263,6 +265,9 @@ bool read_go(const Words& w, GoRequest& go) {
       // nodes 0 is the smallest search there is, not an unlimited one.
       if (!number(1, NODES_LIMIT)) return false;
       go.nodes = static_cast<uint64_t>(v);
+    } else if (same_word(word, "mate")) {
+      if (!number(1, DEPTH_PLIES_LIMIT)) return false;
+      go.mate = static_cast<int>(v);
     } else if (same_word(word, "infinite")) {
       go.infinite = true;
     } else if (same_word(word, "ponder")) {
@@ -270,7 +275,7 @@ bool read_go(const Words& w, GoRequest& go) {
     } else if (same_word(word, "searchmoves")) {
       for (; k + 1 < w.size() && !is_go_word(w[k + 1]); ++k) go.search_moves.push_back(w[k + 1]);
     }
-    // Anything else (mate and its number) is passed over.
+    // Anything else is passed over.
   }
   return true;
 }
@@ -304,7 +309,11 @@ void go_command(const Words& w) {
     return;
   }
   game_limits.nodes = go.nodes;
-  search_depth_limit = go.depth > 0 ? go.depth * ONE_PLY : GAME_DEPTH_LIMIT;
+  // A mate in N moves lies within 2N - 1 plies; two more allow for the
+  // pruning.  The search stops at the first mate it finds.
+  int plies = go.depth > 0 ? go.depth : DEPTH_PLIES_LIMIT;
+  if (go.mate > 0 && go.depth == 0) plies = std::min(2 * go.mate + 1, DEPTH_PLIES_LIMIT);
+  search_depth_limit = plies * ONE_PLY;
   // Only a timed search is bounded by the input loop's deadline.  The XBoard
   // side's pondering flag stays off: it would take back a predicted move.
   game_state.engine_on_move = go_kind == GoKind::TIMED;
@@ -317,6 +326,10 @@ void go_command(const Words& w) {
   search_running = true;
   // go infinite analyses: never a book move.
   uci_analysis_requested = go_kind == GoKind::INFINITE;
+  // The book answers only a move on the clock; a search the GUI shapes
+  // (chosen moves, several lines, a depth, node or mate limit) is searched.
+  uci_book_allowed = go.search_moves.empty() && settings.multi_pv.load() <= 1 && go.depth == 0 &&
+                     go.nodes == 0 && go.mate == 0;
   // The thread is idle, so a refused request only met it holding the mutex
   // for a moment; a lost request would leave the GUI waiting for ever.
   while (!start_search()) sched_yield();
