@@ -80,19 +80,59 @@ TEST_F(UciCommands, PositionPlaysCoordinateMoves) {
   }
 }
 
-TEST_F(UciCommands, MalformedPositionChangesNothing) {
-  uci_command("position startpos moves d2d4 d7d5");
-  const std::string before = game_fen();
-  const uint64_t key = position.keys[0];
-  for (const char* bad : {"position", "position fen", "position sideways", "position startpos e2e4",
-                          "position fen 8/8/8/8/8/8/8/8 w - - 0 1",
-                          "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w KQkq -",
-                          "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq -",
-                          "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNP w KQkq - moves e2e4"}) {
-    uci_command(bad);
-    EXPECT_EQ(game_fen(), before) << bad;
-    EXPECT_EQ(position.keys[0], key) << bad;
+// A position command that cannot be read names its fault and leaves the
+// start position, never the old one; moves without the word moves are not
+// played.
+TEST_F(UciCommands, MalformedPositionSetsTheStartPosition) {
+  const std::string start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+  const struct {
+    const char* command;
+    const char* note;
+  } cases[] = {
+      {"position", "position wants startpos or fen"},
+      {"position sideways", "position wants startpos or fen"},
+      {"position fen", "no piece placement"},
+      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "not one king of each colour"},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w KQkq -", "not one king of each colour"},
+      {"position fen 8/8/4k3/8/8/3QK3/8 w - - 0 1", "fewer than 8 ranks"},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq -", "more than 8 ranks"},
+      {"position fen 8/8/8/4k3/8/8/3QK2/8 w - - 0 1", "a rank with fewer than 8 squares"},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNP w KQkq - moves e2e4", "a pawn on the first or last rank"},
+      {"position fen rnbqkbnr/ppxppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", "a character that is no piece in the placement"},
+      {"position startpos e2e4", nullptr},
+  };
+  for (const auto& c : cases) {
+    uci_command("position startpos moves d2d4 d7d5");
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    uci_command(c.command);
+    const std::string note = c.note != nullptr ? std::string("info string ") + c.note + ": the start position is set\n"
+                                               : "info string moves come after the word moves, not after 'e2e4'\n";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), note) << c.command;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(game_fen(), start) << c.command;
   }
+}
+
+// The FEN's half-move count is the fifty-move rule's; without one, or with
+// an EPD operation in its place, it is 0.
+TEST_F(UciCommands, PositionReadsTheHalfMoveCount) {
+  const struct {
+    const char* command;
+    int fifty;
+  } cases[] = {{"position fen 8/8/8/4k3/8/8/3QK3/8 w - - 99 80", 99},
+               {"position fen 8/8/8/4k3/8/8/3QK3/8 w - - 99 80 moves d2d3", 100},
+               {"position fen 8/8/8/4k3/8/8/3QK3/8 w - -", 0},
+               {"position fen 8/8/8/4k3/8/8/3QK3/8 w - - x 80", 0},
+               {"position fen 8/8/8/4k3/8/8/3QK3/8 w - - 99999999999999999999 1", 10000}};
+  for (const auto& c : cases) {
+    uci_command(c.command);
+    EXPECT_EQ(position.fifty, c.fifty) << c.command;
+  }
+  EXPECT_TRUE(set_fen("4k3/8/8/8/8/8/8/4K3 w - - 12 40 bm Kd2;"));
+  EXPECT_EQ(position.fifty, 12);
+  EXPECT_TRUE(set_fen("4k3/8/8/8/8/8/8/4K3 w - - bm Kd2;"));
+  EXPECT_EQ(position.fifty, 0);
 }
 
 TEST_F(UciCommands, OptionsActAsTheConsoleCommands) {

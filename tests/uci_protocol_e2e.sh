@@ -97,7 +97,7 @@ deepest=$(grep '^info' uci.txt | sed 's/^info depth \([0-9]*\).*/\1/' | sort -n 
 [ "$(count '^$')" = 0 ] || fail "go depth: empty lines"
 
 # Positions: a line is applied in full, however long, and stops at its first
-# illegal move; a malformed position command changes nothing.  Each case is a
+# illegal move.  Each case is a
 # position where Black mates at once with d8h4 (White to move would have no
 # legal move: bestmove 0000).
 dance=""
@@ -107,8 +107,8 @@ long="position startpos moves$dance f2f3 e7e5 g2g4"
 fool="rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2"
 cases=("$long"
        "position startpos moves f2f3 e7e5 g2g4 e1e3 d8h4"
-       "position startpos moves f2f3 e7e5 g2g4 d8h4 ||position fen nonsense"
-       "position startpos moves f2f3 e7e5 g2g4||position startpos junk||position fen 8/8/8/8/8/8/8/8 w - - 0 1||position||position sideways"
+       "position startpos moves f2f3 e7e5 g2g4 d8h4 ||isready"
+       "position fen nonsense||position startpos moves f2f3 e7e5 g2g4"
        "position fen $fool"
        "position fen rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq e6 0 2 moves g2g4"
        "position   startpos   moves  f2f3  e7e5  g2g4")
@@ -121,6 +121,17 @@ for c in "${cases[@]}"; do
 done
 run "mate score" "position fen $fool" "go depth 3" "?^bestmove"
 grep -q '^info depth [0-9]* score mate 1 .* pv d8h4$' uci.txt || fail "mate in one: no 'score mate 1' line"
+# The FEN's half-move count: at 99 the fifty-move rule draws the next move.
+run "fifty moves" "position fen 8/8/8/4k3/8/8/3QK3/8 w - - 99 80" "go depth 6" "?^bestmove"
+grep '^info' uci.txt | tail -1 | grep -q ' score cp 0 ' || fail "fifty moves: $(grep '^info' uci.txt | tail -1)"
+# A single legal move is searched to the depth asked, and a FEN that cannot
+# be read is named and leaves the start position.
+run "single move" "position fen 7k/8/8/8/8/8/8/K5R1 b - - 0 1" "go depth 6" "?^bestmove"
+grep -q '^info depth 6 .* pv h8h7' uci.txt && [ "$(bestmove | cut -d' ' -f2)" = h8h7 ] ||
+  fail "single move, go depth 6: $(grep '^info' uci.txt | tail -1)"
+run "seven ranks" "position fen 8/8/4k3/8/8/3QK3/8 w - - 0 1" "go depth 2" "?^bestmove"
+[ "$(count '^info string fewer than 8 ranks: the start position is set$')" = 1 ] &&
+  bestmove | grep -Eq '^bestmove [a-h][12][a-h][34]' || fail "seven ranks: $(head -c 300 uci.txt | tail -c 200)"
 
 # ucinewgame forgets the position: White is to move in the starting one.
 run "ucinewgame" "setoption name OwnBook value false" "position fen $fool" ucinewgame "go depth 2" "?^bestmove"

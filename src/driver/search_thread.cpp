@@ -32,6 +32,7 @@ Position searched_snapshot;
 Position unpredicted_snapshot;
 bool uci_analysis_requested = false;
 bool uci_book_allowed = true;
+bool uci_single_move_stop = true;
 
 namespace {
 
@@ -53,6 +54,7 @@ int searched_history = 0;
 // Set by start_search for the search it requests, read by the thread.
 std::atomic<bool> analysis_requested{false};
 std::atomic<bool> book_requested{true};
+std::atomic<bool> single_move_stop_requested{true};
 
 void signal_finished_search() {
   if (wake_write_fd < 0) return;
@@ -73,8 +75,10 @@ void search_game_position(int depth, bool analysis, bool protocol) {
   limits.lines = 1;
   limits.excluded = nullptr;
   limits.excluded_count = 0;
+  limits.single_move_stop = true;
   if (protocol) {
     if (!book_requested.load()) limits.book = nullptr;
+    limits.single_move_stop = !analysis && single_move_stop_requested.load();
     limits.lines = std::clamp(settings.multi_pv.load(), 1, MULTI_PV_MAX);
     limits.excluded_count = chosen_exclusions(analysis, limits.excluded);
   }
@@ -179,6 +183,7 @@ bool start_search() {
   take_snapshot(searched_snapshot);
   analysis_requested = uci_mode.load() ? uci_analysis_requested : game_state.engine_mode == MODE_ANALYZE;
   book_requested = !uci_mode.load() || uci_book_allowed;
+  single_move_stop_requested = !uci_mode.load() || uci_single_move_stop;
   // A UCI GUI states the clock with every search; there is no period to start.
   if (first_search_pending && !uci_mode.load()) {
     // The process's first search starts from a full control period.

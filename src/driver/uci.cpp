@@ -182,29 +182,42 @@ bool find_move(const std::string& text, Move& out) {
 }
 
 void position_command(const Words& w) {
-  if (w.size() < 2) return;
   std::string fen;
   size_t k = 2;
-  if (same_word(w[1], "startpos")) {
+  const char* fault = nullptr;
+  if (w.size() >= 2 && same_word(w[1], "startpos")) {
     fen = START_FEN;
-  } else if (same_word(w[1], "fen")) {
+  } else if (w.size() >= 2 && same_word(w[1], "fen")) {
     for (; k < w.size() && !same_word(w[k], "moves"); ++k) {
       if (!fen.empty()) fen += ' ';
       fen += w[k];
     }
-    if (fen.empty() || !fen_is_valid(fen.c_str())) return;
+    fault = fen_fault(fen.c_str());
   } else {
+    fault = "position wants startpos or fen";
+  }
+  finish_go();
+  if (fault != nullptr) {
+    // Whatever was meant, the old position is not it.
+    std::printf("info string %s: the start position is set\n", fault);
+    set_game_fen(START_FEN);
     return;
   }
-  if (k < w.size() && !same_word(w[k], "moves")) return;
-  finish_go();
   set_game_fen(fen.c_str());
+  if (k < w.size() && !same_word(w[k], "moves")) {
+    std::printf("info string moves come after the word moves, not after '%.64s'\n", w[k].c_str());
+    return;
+  }
   // A move that is not legal ends the list: the position is the one before it.
   // The root is refreshed once, at the end: the evaluation set-up of every
   // position on the way would cost a GUI's clock dearly in long games.
   Move move;
   bool played = false;
-  for (++k; k < w.size() && find_move(w[k], move); ++k) {
+  for (++k; k < w.size(); ++k) {
+    if (!find_move(w[k], move)) {
+      std::printf("info string illegal move '%.64s': the moves from it on are not played\n", w[k].c_str());
+      break;
+    }
     play_on_game_path(position, move);
     played = true;
   }
@@ -330,6 +343,9 @@ void go_command(const Words& w) {
   // (chosen moves, several lines, a depth, node or mate limit) is searched.
   uci_book_allowed = go.search_moves.empty() && settings.multi_pv.load() <= 1 && go.depth == 0 &&
                      go.nodes == 0 && go.mate == 0;
+  // A single legal move on the clock is played after two plies; a limit the
+  // GUI sets asks for its score at that depth.
+  uci_single_move_stop = go_kind != GoKind::INFINITE && go.depth == 0 && go.nodes == 0 && go.mate == 0;
   // The thread is idle, so a refused request only met it holding the mutex
   // for a moment; a lost request would leave the GUI waiting for ever.
   while (!start_search()) sched_yield();

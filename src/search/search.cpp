@@ -149,12 +149,13 @@ bool RootSearch::planned_time_over(int index) const {
 }
 
 // The end of an iteration: a mate, a stop, a single move (unless several
-// were chosen: one left of them is still searched to the full depth), or
-// the depth limit.  Otherwise the next depth.
+// were chosen: one left of them is still searched to the full depth, or
+// the limits ask for its score), or the depth limit.  Otherwise the next
+// depth.
 bool RootSearch::deepening_ends(int count, bool restricted, int max_depth) {
   it.root_moves = count;
-  if (std::fabs(std::trunc(it.score)) > MATE_THRESHOLD || stop_requested() || (count <= 1 && !restricted))
-    return true;
+  const bool single_stop = count == 0 || (count == 1 && !restricted && limits_.single_move_stop);
+  if (std::fabs(std::trunc(it.score)) > MATE_THRESHOLD || stop_requested() || single_stop) return true;
   it.previous_score = it.score;
   it.depth += ONE_PLY;
   if (it.depth > max_depth) {

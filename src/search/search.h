@@ -39,6 +39,9 @@ struct SearchLimits {
   // the search does not stop early for a single move left.
   const Move* excluded = nullptr;
   int excluded_count = 0;
+  // A single legal move ends the search after its first iteration (a move
+  // on the clock); false searches it to the depth limit, for its score.
+  bool single_move_stop = true;
   const SolutionWatch* watch = nullptr;  // test suites: stop soon after a solution
 };
 
