@@ -156,6 +156,15 @@ TEST_F(ClockTest, StIsSecondsPerMoveAndTimeLeavesIt) {
 }
 
 // The budget of one move from the GUI's clock alone, at the edges.
+// The stop's lead is a tenth of the move: a short move on a small clock
+// still searches most of its time.
+TEST(GuiMoveBudget, StopLeadIsATenth) {
+  const struct {
+    int64_t hard, lead;
+  } cases[] = {{8000, 800}, {100000, 10000}, {5000000, 100000}, {MIN_MOVE_TIME, 0}, {1500, 150}};
+  for (const auto& c : cases) EXPECT_EQ(stop_lead(c.hard), c.lead) << c.hard;
+}
+
 TEST(GuiMoveBudget, Edges) {
   constexpr int64_t S = 1000000;
   struct Case {
@@ -179,6 +188,7 @@ TEST(GuiMoveBudget, Edges) {
       {"tiny: 150 ms", 150000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
       {"tiny: 150 ms, sudden death", 150000, 0, 0, 125000 / 30 * 7 / 10, 3 * (125000 / 30)},
       {"tiny: 100 ms", 100000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
+      {"tiny: 100 ms, sudden death", 100000, 0, 0, 80000 / 30 * 7 / 10, 3 * (80000 / 30)},
       {"tiny: 120 ms", 120000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
       {"tiny: 1 ms", 1000, 1, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
       {"zero", 0, 1, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},

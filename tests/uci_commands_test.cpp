@@ -37,6 +37,8 @@ class UciCommands : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     start_small_engine();
+    // go and stop need the thread, even for searches that never run long.
+    create_search_thread();
     testing::internal::CaptureStdout();
     start_uci();
     testing::internal::GetCapturedStdout();
@@ -296,7 +298,6 @@ TEST_F(UciCommands, GoBudgetMatchesTheXBoardClock) {
       {{"0", "2", "3"}, 3000000, 0, NO_MOVE_TIME},  // increment
       {{"40", "2", "0"}, 0, 40, NO_MOVE_TIME},      // moves per period
       {{"2", "2", "0"}, 0, 2, NO_MOVE_TIME},        // the last moves of a period
-      {{}, 0, 0, 2000000},                          // fixed time per move
   };
   game_state.engine_mode = MODE_NORMAL;
   position.side = 1;
@@ -329,6 +330,36 @@ TEST_F(UciCommands, GoBudgetMatchesTheXBoardClock) {
     EXPECT_NEAR(static_cast<double>(game_limits.hard.load()), static_cast<double>(limit), 2000.0) << name;
     EXPECT_NEAR(static_cast<double>(game_limits.grace.load()), static_cast<double>(grace), 2000.0) << name;
   }
+}
+
+// movetime is all of the time but the move overhead, and inside the
+// clock's margin when a clock comes with it; only the opponent's clock, or
+// none left, is a move at once.
+TEST_F(UciCommands, MovetimeKeepsBackOnlyTheOverhead) {
+  const struct {
+    const char* go;
+    int overhead_ms;
+    int64_t hard;
+  } cases[] = {
+      {"go movetime 500", 10, 490000},
+      {"go movetime 1000", 10, 990000},
+      {"go movetime 100", 10, 90000},
+      {"go movetime 1000", 300, 700000},
+      {"go movetime 5", 10, MIN_MOVE_TIME},
+      {"go movetime 2000 wtime 1000 btime 9000", 10, 1000000 - gui_margin(1000000)},
+      {"go btime 5000", 10, MIN_MOVE_TIME},
+      {"go wtime 0 btime 5000", 10, MIN_MOVE_TIME},
+  };
+  uci_command("setoption name OwnBook value false");
+  uci_command("position startpos");
+  for (const auto& c : cases) {
+    settings.move_overhead_ms = c.overhead_ms;
+    uci_command(c.go);
+    EXPECT_NEAR(static_cast<double>(game_limits.hard.load()), static_cast<double>(c.hard), 500.0) << c.go;
+    EXPECT_EQ(game_limits.planned.load(), game_limits.hard.load()) << c.go;
+    uci_command("stop");
+  }
+  settings.move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
 }
 
 }  // namespace

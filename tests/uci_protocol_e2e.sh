@@ -187,12 +187,25 @@ timed "winc" "go wtime 10000 btime 10000 winc 10000 binc 0" 500 8000 "position s
 # The last move before a control may use most of what is left.
 timed "movestogo" "go wtime 30000 btime 3000 movestogo 1" 1500 3000
 timed "movetime" "go movetime 800" 300 2500
+# movetime is all of it but the move overhead of 10 ms.
+timed "movetime 500" "go movetime 500" 450 900
+# Only the opponent's clock, or none left: a move at once.
+timed "opponent's clock only" "go wtime 5000" 0 500
+timed "no time left" "go wtime 5000 btime 0" 0 500
 # A fixed time of 0 is a move at once, not a search without limit.
 timed "movetime 0" "go movetime 0" 0 500
 timed "depth" "go depth 3" 0 5000
 timed "nodes" "go nodes 20000" 0 5000
 last_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/')
 [ -n "$last_nodes" ] && [ "$last_nodes" -le 25000 ] || fail "nodes 20000: searched ${last_nodes:-?} nodes"
+
+# A clock of a tenth of a second still gets a search, not the first capture
+# of a move list cut short.
+run "tiny clock" "setoption name OwnBook value false" "position startpos moves e2e4 e7e5 g1f3 b8c6" \
+    "go wtime 100 btime 100" "?^bestmove"
+tiny_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/')
+[ "$(bestmove | cut -d' ' -f2)" != f3e5 ] && [ "${tiny_nodes:-0}" -gt 500 ] ||
+  fail "tiny clock: $(bestmove) after ${tiny_nodes:-no} nodes"
 
 # Malformed go and setoption lines are ignored: no search starts.
 run "malformed" "go wtime soon" "go depth" "setoption name Hash value lots" "setoption name Hash value 0" \

@@ -296,8 +296,10 @@ bool read_go(const Words& w, GoRequest& go) {
 // The budget of a timed search whose time counts from search_base.
 void set_timed_budget(int64_t search_base) {
   const int i = go_side > 0 ? 1 : 0;
-  set_gui_clock(go_side, current_go.time[i], current_go.increment[i], current_go.moves_to_go,
-                current_go.move_time, search_base);
+  // Only the opponent's clock given: the mover's reads zero, a move at once.
+  int64_t own = current_go.time[i];
+  if (own == NO_GUI_TIME && current_go.time[1 - i] != NO_GUI_TIME) own = 0;
+  set_gui_clock(go_side, own, current_go.increment[i], current_go.moves_to_go, current_go.move_time, search_base);
   // The node limit is polled with the clock.
   if (game_limits.nodes.load() != 0 && game_limits.hard.load() == 0) game_limits.hard = NO_TIME_LIMIT;
 }
