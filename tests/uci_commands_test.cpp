@@ -21,11 +21,18 @@
 #include "engine_setup.h"
 #include "eval/caches.h"
 #include "eval/eval_tables.h"
+#include "notation/notation.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/search.h"
 
 namespace {
+
+Move find_move_for_test(const char* text) {
+  for (const Move* m = root_moves; m != root_moves_end; ++m)
+    if (std::string(move_to_coordinates(*m)) == text) return *m;
+  return Move{};
+}
 
 std::string game_fen() {
   char fen[128];
@@ -284,6 +291,56 @@ TEST_F(UciCommands, ScoreForms) {
     EXPECT_NE(line.find(c.text), std::string::npos) << c.score << ": " << line;
     EXPECT_NE(line.find(" nodes 1234 "), std::string::npos) << line;
     EXPECT_EQ(line.substr(line.size() - 14), " pv e2e4 e7e5\n") << line;
+  }
+}
+
+// The info lines: seldepth and hashfull with every line, a bound named
+// after its score; between new best moves the root move after the first
+// second and the counts whenever the search asks.
+TEST_F(UciCommands, InfoLineFields) {
+  uci_command("position startpos");
+  const int64_t now = now_us();
+  const Move e2e4 = find_move_for_test("e2e4");
+  const struct {
+    SearchLine line;
+    const char* head;
+  } lines[] = {
+      {SearchLine{6 * 256, 2.0f, now, e2e4, 0, SCORE_EXACT, 11}, "info depth 6 seldepth 11 score cp 200 time "},
+      {SearchLine{6 * 256, 510.0f, now, e2e4, 0, SCORE_LOWER, 9}, "info depth 6 seldepth 9 score mate 3 lowerbound time "},
+      {SearchLine{7 * 256, -509.0f, now, e2e4, 2, SCORE_UPPER, 3}, "info depth 7 seldepth 7 multipv 2 score mate -3 upperbound time "},
+  };
+  for (const auto& c : lines) {
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    protocol_report().line(c.line);
+    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(out.rfind(c.head, 0), 0u) << out;
+    EXPECT_NE(out.find(" hashfull "), std::string::npos) << out;
+    EXPECT_NE(out.find(" pv e2e4"), std::string::npos) << out;
+  }
+  const struct {
+    bool progress;
+    int64_t started_ago;
+    const char* text;  // empty: nothing printed; else the head of the line
+  } calls[] = {{false, 500000, ""},
+               {false, 1500000, "info depth 8 currmove e2e4 currmovenumber 3\n"},
+               {true, 1500000, "info depth 8 seldepth 12 time 1500 nodes "}};
+  for (const auto& c : calls) {
+    const SearchProgress p{8 * 256, now - c.started_ago, now, e2e4, 3, 12};
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    if (c.progress)
+      protocol_report().progress(p);
+    else
+      protocol_report().root_move(p);
+    const std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    if (*c.text == 0) {
+      EXPECT_EQ(out, "");
+    } else {
+      EXPECT_EQ(out.substr(0, std::strlen(c.text)), c.text) << out;
+    }
   }
 }
 

@@ -85,7 +85,7 @@ grep -q '^illegal move: uci$' out.txt || fail "uci after the first line: no XBoa
 
 # Thinking lines and the bestmove are well formed; the PV is coordinates.
 run "go depth" "setoption name OwnBook value false" "position startpos" "go depth 4" "?^bestmove"
-info_re='^info depth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) time [0-9]+ nodes [0-9]+ nps [0-9]+( pv( [a-h][1-8][a-h][1-8][qrbn]?)+)?$'
+info_re='^info depth [0-9]+ seldepth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+)( lowerbound| upperbound)? time [0-9]+ nodes [0-9]+ nps [0-9]+ hashfull [0-9]+( pv( [a-h][1-8][a-h][1-8][qrbn]?)+)?$'
 move_re='[a-h][1-8][a-h][1-8][qrbn]?'
 [ "$(grep -c '^info' uci.txt)" -gt 0 ] || fail "go depth: no info lines"
 bad=$(grep '^info' uci.txt | grep -Ev "$info_re" | head -1)
@@ -95,6 +95,15 @@ bestmove | grep -Eq "^bestmove $move_re( ponder $move_re)?$" || fail "go depth: 
 deepest=$(grep '^info' uci.txt | sed 's/^info depth \([0-9]*\).*/\1/' | sort -n | tail -1)
 [ "$deepest" = 4 ] || fail "go depth 4: deepest info depth $deepest"
 [ "$(count '^$')" = 0 ] || fail "go depth: empty lines"
+
+# A long search is never silent for a second: the counts come at least once
+# a second, and after the first second the root move being searched.
+run "long search" "setoption name OwnBook value false" "position startpos" "go infinite" "@4" stop "?^bestmove"
+times=$(grep '^info' uci.txt | grep -o ' time [0-9]*' | cut -d' ' -f3)
+gap=$(printf '0\n%s\n' "$times" | awk 'NR > 1 && $1 - last > most { most = $1 - last } { last = $1 } END { print most + 0 }')
+[ "$gap" -le 1300 ] && [ "$(grep -c '^info depth [0-9]* seldepth [0-9]* time [0-9]* nodes [0-9]* nps [0-9]* hashfull [0-9]*$' uci.txt)" -ge 2 ] &&
+  grep -q '^info depth [0-9]* currmove [a-h][1-8][a-h][1-8] currmovenumber [0-9]*$' uci.txt ||
+  fail "long search: $gap ms without a line; $(grep -c currmove uci.txt) currmove lines"
 
 # Positions: a line is applied in full, however long, and stops at its first
 # illegal move.  Each case is a
@@ -120,7 +129,7 @@ for c in "${cases[@]}"; do
   [ "$(bestmove)" = "$want" ] || fail "${c:0:90}: $(bestmove), want $want"
 done
 run "mate score" "position fen $fool" "go depth 3" "?^bestmove"
-grep -q '^info depth [0-9]* score mate 1 .* pv d8h4$' uci.txt || fail "mate in one: no 'score mate 1' line"
+grep -q '^info depth [0-9]* seldepth [0-9]* score mate 1 .* pv d8h4$' uci.txt || fail "mate in one: no 'score mate 1' line"
 # The FEN's half-move count: at 99 the fifty-move rule draws the next move.
 run "fifty moves" "position fen 8/8/8/4k3/8/8/3QK3/8 w - - 99 80" "go depth 6" "?^bestmove"
 grep '^info' uci.txt | tail -1 | grep -q ' score cp 0 ' || fail "fifty moves: $(grep '^info' uci.txt | tail -1)"

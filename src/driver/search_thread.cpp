@@ -36,6 +36,8 @@ bool uci_single_move_stop = true;
 
 namespace {
 
+constexpr int64_t UCI_PROGRESS_INTERVAL = 1000000;
+
 // The hand-off: the search thread holds search_mutex for as long as it
 // searches, so a successful try-lock proves that no search touches the
 // position.  search_wakeup wakes the thread for a request; search_idle wakes
@@ -76,7 +78,10 @@ void search_game_position(int depth, bool analysis, bool protocol) {
   limits.excluded = nullptr;
   limits.excluded_count = 0;
   limits.single_move_stop = true;
+  limits.progress_interval = 0;
   if (protocol) {
+    // A UCI GUI shows the counts at least once a second.
+    if (uci_mode.load()) limits.progress_interval = UCI_PROGRESS_INTERVAL;
     if (!book_requested.load()) limits.book = nullptr;
     limits.single_move_stop = !analysis && single_move_stop_requested.load();
     limits.lines = std::clamp(settings.multi_pv.load(), 1, MULTI_PV_MAX);

@@ -300,8 +300,8 @@ void set_timed_budget(int64_t search_base) {
   int64_t own = current_go.time[i];
   if (own == NO_GUI_TIME && current_go.time[1 - i] != NO_GUI_TIME) own = 0;
   set_gui_clock(go_side, own, current_go.increment[i], current_go.moves_to_go, current_go.move_time, search_base);
-  // The node limit is polled with the clock.
-  if (game_limits.nodes.load() != 0 && game_limits.hard.load() == 0) game_limits.hard = NO_TIME_LIMIT;
+  // The node limit and the lines of progress are polled with the clock.
+  if (game_limits.hard.load() == 0) game_limits.hard = NO_TIME_LIMIT;
 }
 
 void go_command(const Words& w) {
@@ -336,8 +336,8 @@ void go_command(const Words& w) {
     set_timed_budget(now_us());
   else
     set_unlimited_budget();
-  // The node limit is polled with the clock.
-  if (go_kind != GoKind::TIMED && game_limits.nodes.load() != 0) game_limits.hard = NO_TIME_LIMIT;
+  // The node limit and the lines of progress are polled with the clock.
+  if (game_limits.hard.load() == 0) game_limits.hard = NO_TIME_LIMIT;
   search_running = true;
   // go infinite analyses: never a book move.
   uci_analysis_requested = go_kind == GoKind::INFINITE;

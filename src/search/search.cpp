@@ -3,6 +3,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "board/attack.h"
@@ -44,6 +45,15 @@ constexpr int64_t SOLUTION_HOLD = 10000000;
 inline bool is_promotion(const Move& m) {
   return m.kind == KIND_PROMOTE_QUEEN || m.kind == KIND_PROMOTE_KNIGHT || m.kind == KIND_PROMOTE_BISHOP ||
          m.kind == KIND_PROMOTE_ROOK;
+}
+
+// The side of the root window a score fell on: the window is (best so far,
+// ROOT_BOUND), and a fail-soft value beyond it is a bound, except the mates
+// at once, which nothing betters.
+int bound_of(float score) {
+  if (score >= ROOT_BOUND && score < MATE_SCORE) return SCORE_LOWER;
+  if (score <= -ROOT_BOUND && score > 1.0f - MATE_SCORE) return SCORE_UPPER;
+  return SCORE_EXACT;
 }
 
 inline void request_stop() { stop_search.store(true, std::memory_order_relaxed); }
@@ -92,9 +102,26 @@ class RootSearch {
   RootSearch(Position& pos, const SearchLimits& limits, SearchReport& report)
       : pos_(pos), limits_(limits), report_(report) {}
   SearchResult run();
+  // The report's progress call (the clock poll finds it due).
+  void progress(int64_t now);
 
  private:
-  void report_line() { report_.line(SearchLine{it.depth, it.score, result_.start, it.line, 0}); }
+  void report_line() {
+    report_.line(SearchLine{it.depth, it.score, result_.start, it.line, 0, bound_of(it.score), seldepth()});
+  }
+  int seldepth() const {
+    const int reached = static_cast<int>(running_search.deepest - pos_.undo_root);
+    return std::max(reached, it.depth / ONE_PLY);
+  }
+  SearchProgress where(int64_t now) const {
+    return SearchProgress{it.depth, result_.start, now, current_, current_number_, seldepth()};
+  }
+  void announce_root_move(const Move& m, int index) {
+    current_ = m;
+    current_number_ = index + 1;
+    // After a stop the remaining moves are only passed over.
+    if (!stop_requested()) report_.root_move(where(now_us()));
+  }
   bool is_solution(const Move& m) const;
   void solution_test(const Move& m);
   bool planned_time_over(int index) const;
@@ -107,7 +134,17 @@ class RootSearch {
   const SearchLimits& limits_;
   SearchReport& report_;
   SearchResult result_;
+  Move current_{};
+  int current_number_ = 0;
 };
+
+// The search whose report receives the progress calls; null between searches.
+RootSearch* reporting_search = nullptr;
+
+void RootSearch::progress(int64_t now) {
+  running_search.next_progress = now + limits_.progress_interval;
+  report_.progress(where(now));
+}
 
 // The squares, and for a promotion the piece: e8=R is not solved by e8=Q.
 bool RootSearch::is_solution(const Move& m) const {
@@ -175,6 +212,7 @@ void RootSearch::one_line_iterations(Move* list, int count, bool restricted, int
     for (int i = 0; i < count;) {
       result_.last_root_move = i;
       const Move m = list[i];
+      announce_root_move(m, i);
       float v;
       // An illegal root move leaves the list for good.
       if (!search_root_move<false>(pos_, list, i, count, best_so_far, it.depth, v)) continue;
@@ -249,6 +287,7 @@ void RootSearch::several_lines_iterations(Move* list, int count, bool restricted
     for (int i = 0; i < count;) {
       result_.last_root_move = i;
       const Move m = list[i];
+      announce_root_move(m, i);
       const bool filled = ranked == lines;
       const float floor = filled ? std::fmax(scores[lines - 1], -ROOT_BOUND) : -ROOT_BOUND;
       float v;
@@ -280,7 +319,8 @@ void RootSearch::several_lines_iterations(Move* list, int count, bool restricted
       ++i;
     }
     if (whole) {
-      for (int k = 0; k < ranked; ++k) shown_lines[k] = SearchLine{it.depth, scores[k], result_.start, list[k], k + 1};
+      for (int k = 0; k < ranked; ++k)
+        shown_lines[k] = SearchLine{it.depth, scores[k], result_.start, list[k], k + 1, bound_of(scores[k]), seldepth()};
       if (ranked > 0) {
         report_.ranked(shown_lines, ranked);
         shown = list[0];
@@ -294,11 +334,13 @@ void RootSearch::several_lines_iterations(Move* list, int count, bool restricted
   // and a search stopped before its first whole iteration shows its move.
   if (!is_null(result_.move) && !same_move(result_.move, shown)) {
     it.line = result_.move;
-    report_.line(SearchLine{it.depth, it.score, result_.start, result_.move, 1});
+    report_.line(SearchLine{it.depth, it.score, result_.start, result_.move, 1, bound_of(it.score), seldepth()});
   }
 }
 
 SearchResult& RootSearch::finish() {
+  running_search.next_progress = 0;
+  reporting_search = nullptr;
   result_.score = it.score;
   result_.depth = it.depth;
   result_.root_moves = it.root_moves;
@@ -354,6 +396,9 @@ SearchResult RootSearch::run() {
   // Step 6.
   result_.start = now_us();
   running_search.start = result_.start;
+  running_search.deepest = pos.undo_top;
+  reporting_search = this;
+  running_search.next_progress = limits_.progress_interval > 0 ? result_.start + limits_.progress_interval : 0;
   clear_main_table();
   result_.tables_ready = now_us();
 
@@ -375,6 +420,10 @@ SearchResult RootSearch::run() {
 }
 
 }  // namespace
+
+void report_progress(int64_t now) {
+  if (reporting_search != nullptr) reporting_search->progress(now);
+}
 
 void forget_last_search(float previous_score) {
   it = Iteration{};
