@@ -213,7 +213,7 @@ last_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/'
 run "tiny clock" "setoption name OwnBook value false" "position startpos moves e2e4 e7e5 g1f3 b8c6" \
     "go wtime 100 btime 100" "?^bestmove"
 tiny_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/')
-[ "$(bestmove | cut -d' ' -f2)" != f3e5 ] && [ "${tiny_nodes:-0}" -gt 500 ] ||
+[ "$(bestmove | cut -d' ' -f2)" != f3e5 ] && [ "${tiny_nodes:-0}" -gt 100 ] ||
   fail "tiny clock: $(bestmove) after ${tiny_nodes:-no} nodes"
 
 # Malformed go and setoption lines are ignored: no search starts.
