@@ -166,6 +166,9 @@ TEST_F(Fen, RejectedTextsLeaveTheStartingPosition) {
       "4k2P/8/8/8/8/8/8/4K3 w",              // pawn on the last rank
       "4k3/8/8/8/8/8/8/p3K3 w",              // pawn on the first rank
       "4k3/NNNNNNNN/NNNNNNNN/8/8/8/8/4K3 w",  // sixteen knights
+      "4k3/8/8/8/8/8/4K3 w",                 // seven ranks
+      "4k3/8/8/8/8/8/8/4K2 w",               // seven files in a rank
+      "4k3/8/8/8/8/8/8/ w",                  // an empty last rank
   };
   for (const char* fen : bad) {
     set_fen("4k3/8/8/8/8/8/8/R3K3 b Q -");  // something else first
@@ -190,10 +193,10 @@ TEST_F(MakeMove, EveryKindChangesAndRestoresItsState) {
   };
   const Case cases[] = {
       {START, "e2e4", KIND_DOUBLE_STEP, 15, sq("e4"), 0, 0, "e2=0 e4=5"},
-      {"4k3/8/8/8/8/8/8/4K1N1 w - - 7", "g1f3", KIND_PLAIN, 0, 0, 1, 0, "g1=0 f3=4"},
-      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3", "e1g1", KIND_CASTLE_KING, 12, 0, 1, 0,
+      {"4k3/8/8/8/8/8/8/4K1N1 w - - 7", "g1f3", KIND_PLAIN, 0, 0, 8, 0, "g1=0 f3=4"},
+      {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 3", "e1g1", KIND_CASTLE_KING, 12, 0, 4, 0,
        "e1=0 f1=1 g1=6 h1=0"},
-      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 3", "e8c8", KIND_CASTLE_QUEEN, 3, 0, 1, 0,
+      {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 3", "e8c8", KIND_CASTLE_QUEEN, 3, 0, 4, 0,
        "a8=0 c8=-6 d8=-1 e8=0"},
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq -", "h1h5", KIND_ROOK_RIGHTS, 13, 0, 1, 0, "h5=1"},
       {"r3k2r/8/8/8/8/8/8/RR2K3 w Qkq -", "b1b5", KIND_ROOK_RIGHTS, 13, 0, 1, 0, "b5=1"},

@@ -156,6 +156,15 @@ TEST_F(ClockTest, StIsSecondsPerMoveAndTimeLeavesIt) {
 }
 
 // The budget of one move from the GUI's clock alone, at the edges.
+// The stop's lead is a tenth of the move: a short move on a small clock
+// still searches most of its time.
+TEST(GuiMoveBudget, StopLeadIsATenth) {
+  const struct {
+    int64_t hard, lead;
+  } cases[] = {{8000, 800}, {100000, 10000}, {5000000, 100000}, {MIN_MOVE_TIME, 0}, {1500, 150}};
+  for (const auto& c : cases) EXPECT_EQ(stop_lead(c.hard), c.lead) << c.hard;
+}
+
 TEST(GuiMoveBudget, Edges) {
   constexpr int64_t S = 1000000;
   struct Case {
@@ -165,27 +174,28 @@ TEST(GuiMoveBudget, Edges) {
     int64_t increment;
     int64_t target, hard;  // target -1: only the invariants
   } cases[] = {
-      {"first of 40, 1 min", 60 * S, 40, 0, 58650000 / 40 * 7 / 10, 3 * (58650000 / 40)},
-      {"last move of a period", 60 * S, 1, 0, 58900000, 58900000},
-      {"second to last", 5 * S, 2, 0, 2075000 * 7 / 10, 3112500},
-      {"second to last, 1 s", 1 * S, 2, 0, 275000 * 7 / 10, 412500},
-      {"second to last, 0.5 s", 500000, 2, 0, 50000 * 7 / 10, 75000},
-      {"sudden death", 60 * S, 0, 0, 58900000 / 30 * 7 / 10, 3 * (58900000 / 30)},
-      {"no control, negative count", 60 * S, -3, 0, 58900000 / 30 * 7 / 10, 3 * (58900000 / 30)},
-      {"increment", 60 * S, 0, 1 * S, (58900000 / 30 + S) * 7 / 10, 3 * (58900000 / 30 + S)},
-      {"increment larger than the clock", 1 * S, 0, 5 * S, 400000 * 7 / 10, 600000},
-      {"increment, last move", 1 * S, 1, 5 * S, 800000, 800000},
-      {"negative increment", 60 * S, 0, -5 * S, 58900000 / 30 * 7 / 10, 3 * (58900000 / 30)},
+      {"first of 40, 1 min", 60 * S, 40, 0, 58740000 / 40 * 7 / 10, 3 * (58740000 / 40)},
+      {"last move of a period", 60 * S, 1, 0, 58990000, 58990000},
+      {"second to last", 5 * S, 2, 0, 2120000 * 7 / 10, 3180000},
+      {"second to last, 1 s", 1 * S, 2, 0, 320000 * 7 / 10, 480000},
+      {"second to last, 0.5 s", 500000, 2, 0, 95000 * 7 / 10, 142500},
+      {"sudden death", 60 * S, 0, 0, 58990000 / 30 * 7 / 10, 3 * (58990000 / 30)},
+      {"no control, negative count", 60 * S, -3, 0, 58990000 / 30 * 7 / 10, 3 * (58990000 / 30)},
+      {"increment", 60 * S, 0, 1 * S, (58990000 / 30 + S) * 7 / 10, 3 * (58990000 / 30 + S)},
+      {"increment larger than the clock", 1 * S, 0, 5 * S, 445000 * 7 / 10, 667500},
+      {"increment, last move", 1 * S, 1, 5 * S, 890000, 890000},
+      {"negative increment", 60 * S, 0, -5 * S, 58990000 / 30 * 7 / 10, 3 * (58990000 / 30)},
       {"tiny: 150 ms", 150000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
-      {"tiny: 150 ms, sudden death", 150000, 0, 0, MIN_MOVE_TIME, 3 * (35000 / 30)},
+      {"tiny: 150 ms, sudden death", 150000, 0, 0, 125000 / 30 * 7 / 10, 3 * (125000 / 30)},
       {"tiny: 100 ms", 100000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
+      {"tiny: 100 ms, sudden death", 100000, 0, 0, 80000 / 30 * 7 / 10, 3 * (80000 / 30)},
       {"tiny: 120 ms", 120000, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
       {"tiny: 1 ms", 1000, 1, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
       {"zero", 0, 1, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
       {"negative", -5 * S, 40, 0, MIN_MOVE_TIME, MIN_MOVE_TIME},
       {"huge clock", 10000000000000, 40, 0, -1, -1},
-      {"huge clock, last move", 10000000000000, 1, 0, 10000000000000 - 1100000, 10000000000000 - 1100000},
-      {"huge increment", 10 * S, 0, 1000000000000, 4450000 * 7 / 10, 6675000},
+      {"huge clock, last move", 10000000000000, 1, 0, 10000000000000 - 1010000, 10000000000000 - 1010000},
+      {"huge increment", 10 * S, 0, 1000000000000, 4495000 * 7 / 10, 6742500},
       {"many moves to go", 60 * S, 1000000, 0, MIN_MOVE_TIME, 3 * MIN_MOVE_TIME},
   };
   for (const Case& c : cases) {

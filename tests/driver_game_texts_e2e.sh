@@ -95,9 +95,9 @@ uci() {
 }
 uci $'setoption name OwnBook value false\nposition fen '"$back_rank"' 0 1 moves '"$shuffle"$'\ngo depth 3\n'
 grep -q '^bestmove a1a8' out.txt || fail "UCI mate on the hundredth half-move: $(grep '^bestmove' out.txt)"
-grep -q '^info depth [0-9]* score mate 1 .* pv a1a8$' out.txt || fail "UCI mate on the hundredth half-move: no mate 1"
+grep -q '^info depth [0-9]* seldepth [0-9]* score mate 1 .* pv a1a8$' out.txt || fail "UCI mate on the hundredth half-move: no mate 1"
 uci $'position fen 8/8/8/4k3/8/8/8/4K3 w - - 0 1\ngo depth 3\n'
-[ "$(grep -c '^info depth [0-9]* score cp 0 ' out.txt)" -ge 2 ] || { fail "UCI draw: cp 0"; cat out.txt; }
+[ "$(grep -c '^info depth [0-9]* seldepth [0-9]* score cp 0 ' out.txt)" -ge 2 ] || { fail "UCI draw: cp 0"; cat out.txt; }
 grep -q 'score cp -0' out.txt && fail "UCI draw reads cp -0"
 
 [ $failures -eq 0 ] && echo "all game transcripts match"

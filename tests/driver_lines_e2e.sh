@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 source "$here/pipe_session.sh"
 # UCI lines as "depth rank score first-move" (rank 0: a line without multipv).
 uci_lines() {
-  sed -nE 's/^info depth ([0-9]+) (multipv ([0-9]+) )?score (cp|mate) (-?[0-9]+) .* pv ([a-h1-8qrbn]+).*/\1 \3 \4\5 \6/p' "$1" |
+  sed -nE 's/^info depth ([0-9]+) seldepth [0-9]+ (multipv ([0-9]+) )?score (cp|mate) (-?[0-9]+) .* pv ([a-h1-8qrbn]+).*/\1 \3 \4\5 \6/p' "$1" |
     awk '{ if (NF == 3) print $1, 0, $2, $3; else print }'
 }
 bestmove() { grep -m1 '^bestmove' "$1" | cut -d' ' -f2; }

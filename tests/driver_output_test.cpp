@@ -137,7 +137,7 @@ TEST_F(OutputTest, DrawScoreHasNoMinusSign) {
     protocol_report().line(shown);
     const std::string uci = testing::internal::GetCapturedStdout();
     uci_mode = false;
-    EXPECT_EQ(uci.substr(0, 26), "info depth 4 score cp 0 ti") << score;
+    EXPECT_EQ(uci.substr(0, 37), "info depth 4 seldepth 4 score cp 0 ti") << score;
   }
   settings.post_enabled = false;
 }

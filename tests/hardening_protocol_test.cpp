@@ -147,9 +147,9 @@ TEST_F(EngineUnderCommands, BookWalkKeepsTheGameSearchesMove) {
 // the opponent may take the king, and the position stays as it was.
 TEST_F(EngineUnderCommands, NobodyTakesAKingLeftInCheck) {
   const std::vector<std::vector<std::string>> cases = {
-      {"setboard Kk w", "go"},
-      {"setboard Kk w", "auto"},
-      {"setboard Kk w", "force", "a8b8"},
+      {"setboard Kk6/8/8/8/8/8/8/8 w", "go"},
+      {"setboard Kk6/8/8/8/8/8/8/8 w", "auto"},
+      {"setboard Kk6/8/8/8/8/8/8/8 w", "force", "a8b8"},
   };
   for (const auto& lines : cases) {
     for (const std::string& line : lines) run_line(line.c_str());

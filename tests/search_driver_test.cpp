@@ -137,7 +137,8 @@ TEST(SearchDriver, AStopBeforeTheFirstRootMoveReportsNoMate) {
     char pv[PV_BUFFER_SIZE];
     if (uci) {
       pv_to_coordinates(last_search.move, pv);
-      EXPECT_NE(out.find("info depth 2 score cp "), std::string::npos) << out;
+      EXPECT_NE(out.find("info depth 2 seldepth "), std::string::npos) << out;
+      EXPECT_NE(out.find(" score cp "), std::string::npos) << out;
       EXPECT_EQ(out.find("mate"), std::string::npos) << out;
     } else {
       pv_to_text(last_search.move, pv);

@@ -14,7 +14,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 banner=$'\nVelto 0.4.9 QM by Tavelor [08-11-06]\nWindows/Linux build  - Quenmar [15-01-10]\n\nThis program only works in a Xboard compatible\nchess gui. Enter \'help\' to show command line options\nor \'quit\' | \'exit\' to terminate.\n\n'
-identity=$'id name Velto 0.4.9 QM\nid author Tavelor\noption name Hash type spin default 32 min 1 max 2047\noption name Ponder type check default true\noption name OwnBook type check default true\noption name PawnHash type spin default 8 min 1 max 2047\noption name PieceHash type spin default 8 min 1 max 2047\noption name MultiPV type spin default 1 min 1 max 32\noption name Threads type spin default 1 min 1 max 64\nuciok\n'
+identity=$'id name Velto 0.4.9 QM\nid author Tavelor\noption name Hash type spin default 32 min 1 max 2047\noption name Ponder type check default false\noption name OwnBook type check default true\noption name PawnHash type spin default 8 min 1 max 2047\noption name PieceHash type spin default 8 min 1 max 2047\noption name MultiPV type spin default 1 min 1 max 32\noption name Threads type spin default 1 min 1 max 64\noption name Move Overhead type spin default 10 min 0 max 5000\noption name Clear Hash type button\nuciok\n'
 
 # run NAME LINE...: "uci" and the lines go to the engine; a line "@S" waits S
 # seconds instead, and a line "?PATTERN" waits until the engine has printed
@@ -68,12 +68,14 @@ before() {
 bestmove() { grep -m1 '^bestmove' uci.txt; }
 
 # The handshake, and nothing of the XBoard side afterwards: no empty lines,
-# no reports, commands of the other protocol ignored.
+# no reports, commands of the other protocol refused with a note.
 run "handshake" isready "xboard" "protover 2" "new" "perft 2" "help" "foo bar" \
     "setoption name Hash value 16" "setoption name PawnHash value 2" "setoption name PieceHash value 2" \
     "setoption name Ponder value false" "setoption name OwnBook value false" "ucinewgame" \
     "$(printf 'x%.0s' {1..5000})" isready "uci" "?2:^uciok$"
-printf '%s\n%sreadyok\nreadyok\n%s' "$banner" "$identity" "$identity" > want.txt
+unknown=""
+for c in xboard protover new perft help foo "$(printf 'x%.0s' {1..64})"; do unknown+="info string unknown command '$c'"$'\n'; done
+printf '%s\n%sreadyok\n%sreadyok\n%s' "$banner" "$identity" "$unknown" "$identity" > want.txt
 cmp -s out.txt want.txt || { fail "handshake transcript"; diff want.txt out.txt | head; }
 
 # uci is a command of the first line only; later the XBoard side keeps it.
@@ -83,7 +85,7 @@ grep -q '^illegal move: uci$' out.txt || fail "uci after the first line: no XBoa
 
 # Thinking lines and the bestmove are well formed; the PV is coordinates.
 run "go depth" "setoption name OwnBook value false" "position startpos" "go depth 4" "?^bestmove"
-info_re='^info depth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+) time [0-9]+ nodes [0-9]+ nps [0-9]+( pv( [a-h][1-8][a-h][1-8][qrbn]?)+)?$'
+info_re='^info depth [0-9]+ seldepth [0-9]+ score (cp -?[0-9]+|mate -?[0-9]+)( lowerbound| upperbound)? time [0-9]+ nodes [0-9]+ nps [0-9]+ hashfull [0-9]+( pv( [a-h][1-8][a-h][1-8][qrbn]?)+)?$'
 move_re='[a-h][1-8][a-h][1-8][qrbn]?'
 [ "$(grep -c '^info' uci.txt)" -gt 0 ] || fail "go depth: no info lines"
 bad=$(grep '^info' uci.txt | grep -Ev "$info_re" | head -1)
@@ -94,8 +96,17 @@ deepest=$(grep '^info' uci.txt | sed 's/^info depth \([0-9]*\).*/\1/' | sort -n 
 [ "$deepest" = 4 ] || fail "go depth 4: deepest info depth $deepest"
 [ "$(count '^$')" = 0 ] || fail "go depth: empty lines"
 
+# A long search is never silent for a second: the counts come at least once
+# a second, and after the first second the root move being searched.
+run "long search" "setoption name OwnBook value false" "position startpos" "go infinite" "@4" stop "?^bestmove"
+times=$(grep '^info' uci.txt | grep -o ' time [0-9]*' | cut -d' ' -f3)
+gap=$(printf '0\n%s\n' "$times" | awk 'NR > 1 && $1 - last > most { most = $1 - last } { last = $1 } END { print most + 0 }')
+[ "$gap" -le 1300 ] && [ "$(grep -c '^info depth [0-9]* seldepth [0-9]* time [0-9]* nodes [0-9]* nps [0-9]* hashfull [0-9]*$' uci.txt)" -ge 2 ] &&
+  grep -q '^info depth [0-9]* currmove [a-h][1-8][a-h][1-8] currmovenumber [0-9]*$' uci.txt ||
+  fail "long search: $gap ms without a line; $(grep -c currmove uci.txt) currmove lines"
+
 # Positions: a line is applied in full, however long, and stops at its first
-# illegal move; a malformed position command changes nothing.  Each case is a
+# illegal move.  Each case is a
 # position where Black mates at once with d8h4 (White to move would have no
 # legal move: bestmove 0000).
 dance=""
@@ -105,8 +116,8 @@ long="position startpos moves$dance f2f3 e7e5 g2g4"
 fool="rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq g3 0 2"
 cases=("$long"
        "position startpos moves f2f3 e7e5 g2g4 e1e3 d8h4"
-       "position startpos moves f2f3 e7e5 g2g4 d8h4 ||position fen nonsense"
-       "position startpos moves f2f3 e7e5 g2g4||position startpos junk||position fen 8/8/8/8/8/8/8/8 w - - 0 1||position||position sideways"
+       "position startpos moves f2f3 e7e5 g2g4 d8h4 ||isready"
+       "position fen nonsense||position startpos moves f2f3 e7e5 g2g4"
        "position fen $fool"
        "position fen rnbqkbnr/pppp1ppp/8/4p3/8/5P2/PPPPP1PP/RNBQKBNR w KQkq e6 0 2 moves g2g4"
        "position   startpos   moves  f2f3  e7e5  g2g4")
@@ -118,7 +129,18 @@ for c in "${cases[@]}"; do
   [ "$(bestmove)" = "$want" ] || fail "${c:0:90}: $(bestmove), want $want"
 done
 run "mate score" "position fen $fool" "go depth 3" "?^bestmove"
-grep -q '^info depth [0-9]* score mate 1 .* pv d8h4$' uci.txt || fail "mate in one: no 'score mate 1' line"
+grep -q '^info depth [0-9]* seldepth [0-9]* score mate 1 .* pv d8h4$' uci.txt || fail "mate in one: no 'score mate 1' line"
+# The FEN's half-move count: at 99 the fifty-move rule draws the next move.
+run "fifty moves" "position fen 8/8/8/4k3/8/8/3QK3/8 w - - 99 80" "go depth 6" "?^bestmove"
+grep '^info' uci.txt | tail -1 | grep -q ' score cp 0 ' || fail "fifty moves: $(grep '^info' uci.txt | tail -1)"
+# A single legal move is searched to the depth asked, and a FEN that cannot
+# be read is named and leaves the start position.
+run "single move" "position fen 7k/8/8/8/8/8/8/K5R1 b - - 0 1" "go depth 6" "?^bestmove"
+grep -q '^info depth 6 .* pv h8h7' uci.txt && [ "$(bestmove | cut -d' ' -f2)" = h8h7 ] ||
+  fail "single move, go depth 6: $(grep '^info' uci.txt | tail -1)"
+run "seven ranks" "position fen 8/8/4k3/8/8/3QK3/8 w - - 0 1" "go depth 2" "?^bestmove"
+[ "$(count '^info string fewer than 8 ranks: the start position is set$')" = 1 ] &&
+  bestmove | grep -Eq '^bestmove [a-h][12][a-h][34]' || fail "seven ranks: $(head -c 300 uci.txt | tail -c 200)"
 
 # ucinewgame forgets the position: White is to move in the starting one.
 run "ucinewgame" "setoption name OwnBook value false" "position fen $fool" ucinewgame "go depth 2" "?^bestmove"
@@ -174,6 +196,11 @@ timed "winc" "go wtime 10000 btime 10000 winc 10000 binc 0" 500 8000 "position s
 # The last move before a control may use most of what is left.
 timed "movestogo" "go wtime 30000 btime 3000 movestogo 1" 1500 3000
 timed "movetime" "go movetime 800" 300 2500
+# movetime is all of it but the move overhead of 10 ms.
+timed "movetime 500" "go movetime 500" 450 900
+# Only the opponent's clock, or none left: a move at once.
+timed "opponent's clock only" "go wtime 5000" 0 500
+timed "no time left" "go wtime 5000 btime 0" 0 500
 # A fixed time of 0 is a move at once, not a search without limit.
 timed "movetime 0" "go movetime 0" 0 500
 timed "depth" "go depth 3" 0 5000
@@ -181,10 +208,19 @@ timed "nodes" "go nodes 20000" 0 5000
 last_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/')
 [ -n "$last_nodes" ] && [ "$last_nodes" -le 25000 ] || fail "nodes 20000: searched ${last_nodes:-?} nodes"
 
+# A clock of a tenth of a second still gets a search, not the first capture
+# of a move list cut short.
+run "tiny clock" "setoption name OwnBook value false" "position startpos moves e2e4 e7e5 g1f3 b8c6" \
+    "go wtime 100 btime 100" "?^bestmove"
+tiny_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/')
+[ "$(bestmove | cut -d' ' -f2)" != f3e5 ] && [ "${tiny_nodes:-0}" -gt 100 ] ||
+  fail "tiny clock: $(bestmove) after ${tiny_nodes:-no} nodes"
+
 # Malformed go and setoption lines are ignored: no search starts.
 run "malformed" "go wtime soon" "go depth" "setoption name Hash value lots" "setoption name Hash value 0" \
     "setoption" "@0.3" isready "?^readyok" "@0.2"
-[ "$(count '^bestmove')" = 0 ] && [ "$(count '^info')" = 0 ] || fail "malformed go started a search"
+[ "$(count '^bestmove')" = 0 ] && [ "$(count '^info depth')" = 0 ] || fail "malformed go started a search"
+[ "$(count '^info string')" = 5 ] || fail "malformed: $(count '^info string') notes, want 5"
 
 # OwnBook: the book answers at once and without thinking lines; off, the
 # engine searches.  Option names and check values are case-insensitive.
@@ -231,9 +267,23 @@ if grep -q '^Velto' out.txt; then
 fi
 
 cp "$here/../openings.bin" .
-run "own book" "position startpos" "go depth 3" "?^bestmove"
-[ "$(count '^info')" = 0 ] && [ "$(count '^bestmove')" = 1 ] || fail "OwnBook on: the book did not answer"
-run "no book" "setoption name ownbook value FALSE" "position startpos" "go depth 3" "?^bestmove"
+# A move on the clock comes from the book; a search the GUI shapes is searched
+# (BOOK: the book answers, no info lines; else a search with its lines).
+book_cases=("BOOK|go wtime 60000 btime 60000" "BOOK|go movetime 5000" "BOOK|go"
+            "a2a3|go depth 5 searchmoves a2a3" "a2a3|go wtime 60000 btime 60000 searchmoves a2a3"
+            "|go depth 3" "|go nodes 5000" "|go mate 1" "MULTI|go wtime 60000 btime 60000")
+for c in "${book_cases[@]}"; do
+  want=${c%%|*} go=${c#*|} multi="setoption name MultiPV value 1"
+  [ "$want" = MULTI ] && multi="setoption name MultiPV value 2" want=""
+  run "book: $go" "$multi" "position startpos" "$go" "?^bestmove"
+  if [ "$want" = BOOK ]; then
+    [ "$(count '^info depth')" = 0 ] && [ "$(count '^bestmove')" = 1 ] || fail "$c: the book did not answer"
+  else
+    [ "$(count '^info depth')" -gt 0 ] || fail "$c: answered from the book"
+    [ -z "$want" ] || [ "$(bestmove | cut -d' ' -f2)" = "$want" ] || fail "$c: $(bestmove)"
+  fi
+done
+run "no book" "setoption name ownbook value FALSE" "position startpos" "go wtime 2000 btime 2000" "?^bestmove"
 [ "$(count '^info')" -gt 0 ] || fail "OwnBook off: no search"
 # Analysis (go infinite) always searches, also where the book knows a move.
 run "infinite in the book" "position startpos" "go infinite" "?^info" "@0.2" stop "?^bestmove"

@@ -48,32 +48,38 @@ constexpr int letter_type(char c) {
   }
 }
 
-// Piece placement from rank 8 down; false for a text that cannot be a board:
-// a bad character, a piece beyond the 64 squares, a pawn on the first or
-// last rank, a full piece list.
-bool read_placement(Position& pos, const char*& p) {
+// Piece placement from rank 8 down: eight ranks of eight squares.  The
+// fault of a text that cannot be a board (a bad character, a rank too long
+// or too short, other than eight ranks, a pawn on the first or last rank, a
+// full piece list), or null.
+const char* read_placement(Position& pos, const char*& p) {
   int rank = 7, file = 0;
+  if (*p == '\0') return "no piece placement";
   for (; *p != '\0' && !is_space(*p); ++p) {
     const char c = *p;
     if (c == '/') {
-      if (rank == 0) return false;
+      if (file != 8) return "a rank with fewer than 8 squares";
+      if (rank == 0) return "more than 8 ranks";
       --rank;
       file = 0;
     } else if (c >= '1' && c <= '8') {
       file += c - '0';
-      if (file > 8) return false;
+      if (file > 8) return "a rank with more than 8 squares";
     } else {
       const int type = letter_type(c);
-      if (type == 0 || file >= 8) return false;
-      if ((type == PAWN || type == -PAWN) && (rank == 0 || rank == 7)) return false;
+      if (type == 0) return "a character that is no piece in the placement";
+      if (file >= 8) return "a rank with more than 8 squares";
+      if ((type == PAWN || type == -PAWN) && (rank == 0 || rank == 7)) return "a pawn on the first or last rank";
       const PieceList& list = piece_list(pos, type);
       if (list.count == static_cast<int>(sizeof list.squares / sizeof list.squares[0]))
-        return false;
+        return "more pieces than a game can have";
       put_piece(pos, square_of(rank, file), type);
       ++file;
     }
   }
-  return true;
+  if (rank != 0) return "fewer than 8 ranks";
+  if (file != 8) return "a rank with fewer than 8 squares";
+  return nullptr;
 }
 
 // A right needs its king and rook at home; the generator assumes both.
@@ -126,20 +132,25 @@ bool material_possible(const Position& pos) {
   return true;
 }
 
-// The four fields; false when the placement is rejected.  Leaves the root
-// refresh to the caller.
-bool read_fen(Position& pos, const char* text) {
+// The largest half-move count kept: far above the rule's 100, far below
+// any overflow.
+constexpr int FIFTY_MOST = 10000;
+
+// The FEN fields; the fault of a rejected placement, or null.  Leaves the
+// root refresh to the caller.
+const char* read_fen(Position& pos, const char* text) {
   clear_position(pos);
   const char* p = skip_space(text);
-  if (!read_placement(pos, p)) return false;
-  if (piece_list(pos, KING).count != 1 || piece_list(pos, -KING).count != 1) return false;
-  if (!material_possible(pos)) return false;
+  if (const char* fault = read_placement(pos, p)) return fault;
+  if (piece_list(pos, KING).count != 1 || piece_list(pos, -KING).count != 1)
+    return "not one king of each colour";
+  if (!material_possible(pos)) return "more pieces than a game can have";
 
   p = skip_space(p);
-  if (*p == '\0') return true;
+  if (*p == '\0') return nullptr;
   const char side = *p++;
   if (side == 'b' || side == 'B') pos.side = -1;
-  if (*p == '\0') return true;
+  if (*p == '\0') return nullptr;
 
   p = skip_space(p);
   int rights = 0;
@@ -150,20 +161,29 @@ bool read_fen(Position& pos, const char* text) {
     if (*p == 'q') rights |= BLACK_QUEENSIDE;
   }
   pos.castling = castling_on_board(pos, rights);
-  if (*p == '\0') return true;
+  if (*p == '\0') return nullptr;
 
   p = skip_space(p);
   // A letter, a digit and then nothing above '2' (end, blank, '-', ...).
   if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8' &&
       static_cast<unsigned char>(p[2]) <= '2')
     pos.ep_square = en_passant_pawn(pos, p[0] - 'a', p[1] - '1');
-  return true;
+  while (*p != '\0' && !is_space(*p)) ++p;
+
+  // The half-move count of the fifty-move rule, when the next field is a
+  // number (an EPD line has its operations there instead).
+  p = skip_space(p);
+  int fifty = 0;
+  const char* digits = p;
+  for (; *p >= '0' && *p <= '9'; ++p) fifty = fifty < FIFTY_MOST ? fifty * 10 + (*p - '0') : FIFTY_MOST;
+  if (p != digits && (*p == '\0' || is_space(*p))) pos.fifty = fifty < FIFTY_MOST ? fifty : FIFTY_MOST;
+  return nullptr;
 }
 
 }  // namespace
 
 bool set_fen(const char* text) {
-  if (!read_fen(position, text)) {
+  if (read_fen(position, text) != nullptr) {
     // No half-placed board is ever left: the starting position stands, and
     // the caller decides what else a refused text means.
     read_fen(position, START_FEN);
@@ -174,11 +194,13 @@ bool set_fen(const char* text) {
   return true;
 }
 
-bool fen_is_valid(const char* text) {
+const char* fen_fault(const char* text) {
   // Large (the undo stack and repetition table), so kept out of the stack.
   static Position scratch;
   return read_fen(scratch, text);
 }
+
+bool fen_is_valid(const char* text) { return fen_fault(text) == nullptr; }
 
 void refresh_root() {
   if (prepare_root != nullptr) prepare_root(position);

@@ -150,6 +150,8 @@ void unmove_piece(Position& pos, int now, int back, int captured);
 bool set_fen(const char* text);
 // Whether set_fen would take the text; the game position is not touched.
 bool fen_is_valid(const char* text);
+// Why set_fen would refuse the text (a few words), or null when it takes it.
+const char* fen_fault(const char* text);
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 void refresh_root();
 // The evaluation's set-up that refresh_root runs before it generates the

@@ -9,6 +9,7 @@
 #include "board/position.h"
 #include "driver/game.h"
 #include "driver/search_thread.h"
+#include "driver/settings.h"
 #include "search/search.h"
 
 GameClock game_clock;
@@ -132,14 +133,16 @@ void settle_budget(bool design_agrees, int moves_to_go, int64_t increment, int64
 }  // namespace
 
 int64_t gui_margin(int64_t remaining) {
-  // Covers the search's reaction to its stop, printing the move and the
-  // GUI's reading of it, on a loaded machine.
-  return 100000 + std::clamp<int64_t>(remaining / 10, 0, 1000000);
+  // The user's overhead covers printing the move and its way to the GUI;
+  // the tenth of the clock, the search's reaction to its stop on a loaded
+  // machine.
+  return int64_t{settings.move_overhead_ms.load()} * 1000 + std::clamp<int64_t>(remaining / 10, 0, 1000000);
 }
 
 int64_t stop_lead(int64_t hard) {
-  return std::clamp<int64_t>(MOVE_RESPONSE + std::min(hard / 10, STOP_LEAD_MOST), 0,
-                              std::max<int64_t>(0, hard - MIN_MOVE_TIME));
+  // The margin holds the move overhead already: a short move keeps only its
+  // tenth, so that even a clock of a tenth of a second still searches.
+  return std::clamp<int64_t>(std::min(hard / 10, STOP_LEAD_MOST), 0, std::max<int64_t>(0, hard - MIN_MOVE_TIME));
 }
 
 MoveBudget gui_move_budget(int64_t remaining, int moves_to_go, int64_t increment) {
@@ -218,6 +221,18 @@ void set_gui_clock(int side, int64_t own_time, int64_t increment, int moves_to_g
     // movetime 0: a move at once.
     set_search_limits(MIN_MOVE_TIME, MIN_MOVE_TIME, 0);
     game_clock.move_deadline = search_base + MIN_MOVE_TIME;
+    return;
+  }
+  if (move_time > 0) {
+    // movetime: all of it but the move overhead, inside the clock's margin
+    // when the clock is given too.  The time runs from now (a ponder hit
+    // comes after the search's start).
+    const int64_t spent = std::max<int64_t>(0, now - search_base);
+    int64_t usable = move_time - int64_t{settings.move_overhead_ms.load()} * 1000;
+    if (game_clock.gui_time_known) usable = std::min(usable, own_time - gui_margin(own_time));
+    const int64_t hard = spent + std::max(MIN_MOVE_TIME, usable);
+    set_search_limits(hard, hard, 0);
+    game_clock.move_deadline = search_base + hard;
     return;
   }
   if (!game_clock.gui_time_known && game_clock.fixed_move_time == 0) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "driver/uci.h"
 #include "notation/notation.h"
 #include "search/counters.h"
+#include "search/hash_table.h"
 #include "search/search.h"
 
 namespace {
@@ -66,19 +68,32 @@ void print_thinking(int depth, float score, double elapsed, uint64_t nodes, cons
   }
 }
 
-// UCI's info line of a line of the search; rank 0: no multipv field.
-void print_uci_info(int depth, int64_t start, int rank, float score, const char* pv) {
+// The fields time, nodes, nps and hashfull of an info line, from the start
+// of the search.
+void uci_counts(int64_t start, char* out, size_t size) {
   const double elapsed = elapsed_since(start);
   const uint64_t nodes = searched_nodes();
   const double nps = elapsed > 0.0 ? static_cast<double>(nodes) * 1000000.0 / elapsed : 0.0;
-  char value[32];
-  uci_score(score, value, sizeof value);
-  char multipv[24] = "";
-  if (rank > 0) std::snprintf(multipv, sizeof multipv, " multipv %d", rank);
-  std::printf("info depth %d%s score %s time %lld nodes %llu nps %lld%s%s\n", depth / ONE_PLY, multipv,
-              value, static_cast<long long>(elapsed / 1000.0), static_cast<unsigned long long>(nodes),
-              static_cast<long long>(nps), *pv != 0 ? " pv " : "", pv);
+  std::snprintf(out, size, "time %lld nodes %llu nps %lld hashfull %d", static_cast<long long>(elapsed / 1000.0),
+                static_cast<unsigned long long>(nodes), static_cast<long long>(nps), main_table_permille());
 }
+
+// UCI's info line of a line of the search; rank 0: no multipv field.
+void print_uci_info(const SearchLine& l, const char* pv) {
+  char value[32];
+  uci_score(l.score, value, sizeof value);
+  char multipv[24] = "";
+  if (l.rank > 0) std::snprintf(multipv, sizeof multipv, " multipv %d", l.rank);
+  const char* bound = l.bound == SCORE_LOWER ? " lowerbound" : l.bound == SCORE_UPPER ? " upperbound" : "";
+  char counts[128];
+  uci_counts(l.start, counts, sizeof counts);
+  std::printf("info depth %d seldepth %d%s score %s%s %s%s%s\n", l.depth / ONE_PLY,
+              std::max(l.seldepth, l.depth / ONE_PLY), multipv, value, bound, counts, *pv != 0 ? " pv " : "", pv);
+}
+
+// Lines between the new best moves come after the first second, as GUIs
+// show them.
+constexpr int64_t QUIET_START = 1000000;
 
 // One line of the search: UCI's info line, or XBoard's thinking line and
 // the game log's.  Only one search reports at a time, so one buffer serves.
@@ -86,7 +101,7 @@ void report_search_line(const SearchLine& l) {
   static char line[PV_BUFFER_SIZE];
   if (uci_mode.load(std::memory_order_relaxed)) {
     pv_to_coordinates(l.first, line);
-    print_uci_info(l.depth, l.start, l.rank, l.score, line);
+    print_uci_info(l, line);
     return;
   }
   const double elapsed = elapsed_since(l.start);
@@ -112,6 +127,19 @@ class ProtocolReport final : public SearchReport {
     const bool uci = uci_mode.load(std::memory_order_relaxed);
     for (int k = 0; k < count; ++k) report_search_line(lines[uci ? k : count - 1 - k]);
   }
+  // UCI: the root move being searched, and a line of the counts once a
+  // second in between the lines of new best moves.
+  void root_move(const SearchProgress& p) override {
+    if (!uci_mode.load(std::memory_order_relaxed) || p.now - p.start < QUIET_START) return;
+    std::printf("info depth %d currmove %s currmovenumber %d\n", p.depth / ONE_PLY, move_to_coordinates(p.current),
+                p.current_number);
+  }
+  void progress(const SearchProgress& p) override {
+    if (!uci_mode.load(std::memory_order_relaxed)) return;
+    char counts[128];
+    uci_counts(p.start, counts, sizeof counts);
+    std::printf("info depth %d seldepth %d %s\n", p.depth / ONE_PLY, std::max(p.seldepth, p.depth / ONE_PLY), counts);
+  }
 };
 
 }  // namespace
@@ -122,7 +150,7 @@ SearchReport& protocol_report() {
 }
 
 void report_uci_line(int depth, int64_t start, float score, const char* pv) {
-  print_uci_info(depth, start, 0, score, pv);
+  print_uci_info(SearchLine{depth, score, start, Move{}, 0}, pv);
 }
 
 const char* score_text(float score) {

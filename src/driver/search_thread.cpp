@@ -32,8 +32,12 @@ std::atomic<int64_t> search_requested_at{0};
 Position searched_snapshot;
 Position unpredicted_snapshot;
 bool uci_analysis_requested = false;
+bool uci_book_allowed = true;
+bool uci_single_move_stop = true;
 
 namespace {
+
+constexpr int64_t UCI_PROGRESS_INTERVAL = 1000000;
 
 // The hand-off: the search thread holds search_mutex for as long as it
 // searches, so a successful try-lock proves that no search touches the
@@ -52,6 +56,8 @@ bool first_search_pending = true;
 int searched_history = 0;
 // Set by start_search for the search it requests, read by the thread.
 std::atomic<bool> analysis_requested{false};
+std::atomic<bool> book_requested{true};
+std::atomic<bool> single_move_stop_requested{true};
 
 void signal_finished_search() {
   if (wake_write_fd < 0) return;
@@ -74,7 +80,13 @@ void search_game_position(int depth, bool analysis, bool protocol) {
   limits.lines = 1;
   limits.excluded = nullptr;
   limits.excluded_count = 0;
+  limits.single_move_stop = true;
+  limits.progress_interval = 0;
   if (protocol) {
+    // A UCI GUI shows the counts at least once a second.
+    if (uci_mode.load()) limits.progress_interval = UCI_PROGRESS_INTERVAL;
+    if (!book_requested.load()) limits.book = nullptr;
+    limits.single_move_stop = !analysis && single_move_stop_requested.load();
     limits.lines = std::clamp(settings.multi_pv.load(), 1, MULTI_PV_MAX);
     limits.excluded_count = chosen_exclusions(analysis, limits.excluded);
   }
@@ -183,6 +195,8 @@ bool start_search() {
   searched_history = static_cast<int>(position.undo_top - position.undo_stack);
   take_snapshot(searched_snapshot);
   analysis_requested = uci_mode.load() ? uci_analysis_requested : game_state.engine_mode == MODE_ANALYZE;
+  book_requested = !uci_mode.load() || uci_book_allowed;
+  single_move_stop_requested = !uci_mode.load() || uci_single_move_stop;
   // A UCI GUI states the clock with every search; there is no period to start.
   if (first_search_pending && !uci_mode.load()) {
     // The process's first search starts from a full control period.

@@ -62,6 +62,14 @@ void take_snapshot(Position& snapshot);
 // Whether the next search analyses (UCI go infinite; on the XBoard side
 // analysis mode decides): an analysis never takes a book move.
 extern bool uci_analysis_requested;
+// Whether the next UCI search may answer from the book: a game move on the
+// clock may, a search the GUI shapes (chosen moves, several lines, a depth,
+// node or mate limit) may not.  The XBoard side always asks the book.
+extern bool uci_book_allowed;
+// Whether the next UCI search of a single legal move stops after its first
+// iteration, as a move on the clock does; a depth, node or mate limit and
+// go infinite search it to the depth for its score, as XBoard's analysis does.
+extern bool uci_single_move_stop;
 // Read end of a pipe that receives one byte after every finished search, so
 // the input loop wakes at once; -1 before the thread exists.
 int search_wake_descriptor();

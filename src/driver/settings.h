@@ -12,6 +12,9 @@
 // Lines shown per depth (UCI MultiPV, the XBoard option of that name).
 constexpr int MULTI_PV_DEFAULT = 1;
 constexpr int MULTI_PV_MAX = 32;
+// Milliseconds kept back from every move for the GUI and the network.
+constexpr int MOVE_OVERHEAD_DEFAULT = 10;
+constexpr int MOVE_OVERHEAD_MAX = 5000;
 
 struct EngineSettings {
   std::atomic<bool> post_enabled{false};  // thinking lines (post, nopost)
@@ -22,8 +25,9 @@ struct EngineSettings {
   std::atomic<int> multi_pv{MULTI_PV_DEFAULT};
   std::atomic<int> threads{1};               // cores, UCI Threads
   std::atomic<SearchKind> search_kind{SearchKind::classic};  // searchtype, the Search option
-  std::atomic<uint32_t> modern_off{0};
-  std::atomic<int> strength{0};  // strength, UCI_LimitStrength/UCI_Elo: a weakened level's Elo, 0 full                       // modernoff: Modern parts left out
+  std::atomic<uint32_t> modern_off{0};                       // modernoff: Modern parts left out
+  std::atomic<int> strength{0};  // strength, UCI_LimitStrength/UCI_Elo: a weakened level's Elo, 0 full
+  std::atomic<int> move_overhead_ms{MOVE_OVERHEAD_DEFAULT};  // UCI Move Overhead: the clock rule's margin
   int32_t depth_limit = GAME_DEPTH_LIMIT;    // sd: benchmark and console searches, 1/256 ply
   int32_t debug_level = 0;
 };

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -55,6 +56,7 @@ struct GoRequest {
   int moves_to_go = 0;
   int64_t move_time = NO_MOVE_TIME;
   int depth = 0;
+  int mate = 0;  // moves
   uint64_t nodes = 0;
   bool infinite = false;
   bool ponder = false;
@@ -106,13 +108,17 @@ void print_identity() {
   std::printf("id name Velto %s\n", VELTO_VERSION);
   std::printf("id author Tavelor\n");
   std::printf("option name Hash type spin default %u min 1 max %lld\n", MAIN_TABLE_MIB, TABLE_MIB_MAX);
-  std::printf("option name Ponder type check default true\n");
+  // The GUI turns pondering on when it means to send go ponder.
+  std::printf("option name Ponder type check default false\n");
   std::printf("option name OwnBook type check default true\n");
   std::printf("option name PawnHash type spin default %u min 1 max %lld\n", PAWN_TABLE_MIB, TABLE_MIB_MAX);
   std::printf("option name PieceHash type spin default %u min 1 max %lld\n", PIECE_TABLE_MIB,
               TABLE_MIB_MAX);
   std::printf("option name MultiPV type spin default %d min 1 max %d\n", MULTI_PV_DEFAULT, MULTI_PV_MAX);
   std::printf("option name Threads type spin default 1 min 1 max %d\n", MAX_THREADS);
+  std::printf("option name Move Overhead type spin default %d min 0 max %d\n", MOVE_OVERHEAD_DEFAULT,
+              MOVE_OVERHEAD_MAX);
+  std::printf("option name Clear Hash type button\n");
   std::printf("uciok\n");
 }
 
@@ -176,29 +182,42 @@ bool find_move(const std::string& text, Move& out) {
 }
 
 void position_command(const Words& w) {
-  if (w.size() < 2) return;
   std::string fen;
   size_t k = 2;
-  if (same_word(w[1], "startpos")) {
+  const char* fault = nullptr;
+  if (w.size() >= 2 && same_word(w[1], "startpos")) {
     fen = START_FEN;
-  } else if (same_word(w[1], "fen")) {
+  } else if (w.size() >= 2 && same_word(w[1], "fen")) {
     for (; k < w.size() && !same_word(w[k], "moves"); ++k) {
       if (!fen.empty()) fen += ' ';
       fen += w[k];
     }
-    if (fen.empty() || !fen_is_valid(fen.c_str())) return;
+    fault = fen_fault(fen.c_str());
   } else {
+    fault = "position wants startpos or fen";
+  }
+  finish_go();
+  if (fault != nullptr) {
+    // Whatever was meant, the old position is not it.
+    std::printf("info string %s: the start position is set\n", fault);
+    set_game_fen(START_FEN);
     return;
   }
-  if (k < w.size() && !same_word(w[k], "moves")) return;
-  finish_go();
   set_game_fen(fen.c_str());
+  if (k < w.size() && !same_word(w[k], "moves")) {
+    std::printf("info string moves come after the word moves, not after '%.64s'\n", w[k].c_str());
+    return;
+  }
   // A move that is not legal ends the list: the position is the one before it.
   // The root is refreshed once, at the end: the evaluation set-up of every
   // position on the way would cost a GUI's clock dearly in long games.
   Move move;
   bool played = false;
-  for (++k; k < w.size() && find_move(w[k], move); ++k) {
+  for (++k; k < w.size(); ++k) {
+    if (!find_move(w[k], move)) {
+      std::printf("info string illegal move '%.64s': the moves from it on are not played\n", w[k].c_str());
+      break;
+    }
     play_on_game_path(position, move);
     played = true;
   }
@@ -232,7 +251,10 @@ bool read_go(const Words& w, GoRequest& go) {
     const bool has_value = k + 1 < w.size();
     long long v = 0;
     auto number = [&](long long low, long long high) {
-      if (!has_value || !read_number(w[k + 1], low, high, v)) return false;
+      if (!has_value || !read_number(w[k + 1], low, high, v)) {
+        std::printf("info string go %s wants a number\n", word.c_str());
+        return false;
+      }
       ++k;
       return true;
     };
@@ -256,6 +278,9 @@ bool read_go(const Words& w, GoRequest& go) {
       // nodes 0 is the smallest search there is, not an unlimited one.
       if (!number(1, NODES_LIMIT)) return false;
       go.nodes = static_cast<uint64_t>(v);
+    } else if (same_word(word, "mate")) {
+      if (!number(1, DEPTH_PLIES_LIMIT)) return false;
+      go.mate = static_cast<int>(v);
     } else if (same_word(word, "infinite")) {
       go.infinite = true;
     } else if (same_word(word, "ponder")) {
@@ -263,7 +288,7 @@ bool read_go(const Words& w, GoRequest& go) {
     } else if (same_word(word, "searchmoves")) {
       for (; k + 1 < w.size() && !is_go_word(w[k + 1]); ++k) go.search_moves.push_back(w[k + 1]);
     }
-    // Anything else (mate and its number) is passed over.
+    // Anything else is passed over.
   }
   return true;
 }
@@ -271,10 +296,12 @@ bool read_go(const Words& w, GoRequest& go) {
 // The budget of a timed search whose time counts from search_base.
 void set_timed_budget(int64_t search_base) {
   const int i = go_side > 0 ? 1 : 0;
-  set_gui_clock(go_side, current_go.time[i], current_go.increment[i], current_go.moves_to_go,
-                current_go.move_time, search_base);
-  // The node limit is polled with the clock.
-  if (game_limits.nodes.load() != 0 && game_limits.hard.load() == 0) game_limits.hard = NO_TIME_LIMIT;
+  // Only the opponent's clock given: the mover's reads zero, a move at once.
+  int64_t own = current_go.time[i];
+  if (own == NO_GUI_TIME && current_go.time[1 - i] != NO_GUI_TIME) own = 0;
+  set_gui_clock(go_side, own, current_go.increment[i], current_go.moves_to_go, current_go.move_time, search_base);
+  // The node limit and the lines of progress are polled with the clock.
+  if (game_limits.hard.load() == 0) game_limits.hard = NO_TIME_LIMIT;
 }
 
 void go_command(const Words& w) {
@@ -297,7 +324,11 @@ void go_command(const Words& w) {
     return;
   }
   game_limits.nodes = go.nodes;
-  search_depth_limit = go.depth > 0 ? go.depth * ONE_PLY : GAME_DEPTH_LIMIT;
+  // A mate in N moves lies within 2N - 1 plies; two more allow for the
+  // pruning.  The search stops at the first mate it finds.
+  int plies = go.depth > 0 ? go.depth : DEPTH_PLIES_LIMIT;
+  if (go.mate > 0 && go.depth == 0) plies = std::min(2 * go.mate + 1, DEPTH_PLIES_LIMIT);
+  search_depth_limit = plies * ONE_PLY;
   // Only a timed search is bounded by the input loop's deadline.  The XBoard
   // side's pondering flag stays off: it would take back a predicted move.
   game_state.engine_on_move = go_kind == GoKind::TIMED;
@@ -305,11 +336,18 @@ void go_command(const Words& w) {
     set_timed_budget(now_us());
   else
     set_unlimited_budget();
-  // The node limit is polled with the clock.
-  if (go_kind != GoKind::TIMED && game_limits.nodes.load() != 0) game_limits.hard = NO_TIME_LIMIT;
+  // The node limit and the lines of progress are polled with the clock.
+  if (game_limits.hard.load() == 0) game_limits.hard = NO_TIME_LIMIT;
   search_running = true;
   // go infinite analyses: never a book move.
   uci_analysis_requested = go_kind == GoKind::INFINITE;
+  // The book answers only a move on the clock; a search the GUI shapes
+  // (chosen moves, several lines, a depth, node or mate limit) is searched.
+  uci_book_allowed = go.search_moves.empty() && settings.multi_pv.load() <= 1 && go.depth == 0 &&
+                     go.nodes == 0 && go.mate == 0;
+  // A single legal move on the clock is played after two plies; a limit the
+  // GUI sets asks for its score at that depth.
+  uci_single_move_stop = go_kind != GoKind::INFINITE && go.depth == 0 && go.nodes == 0 && go.mate == 0;
   // The thread is idle, so a refused request only met it holding the mutex
   // for a moment; a lost request would leave the GUI waiting for ever.
   while (!start_search()) sched_yield();
@@ -341,21 +379,39 @@ bool read_check(const std::string& value, bool& out) {
   return false;
 }
 
+// The main table and the evaluation's caches as a fresh process has them.
+void clear_tables() {
+  clear_main_table();
+  for (HashTable* t : {&pawn_table, &piece_tables[0], &piece_tables[1]})
+    if (t->entries != nullptr) std::memset(t->entries, 0, static_cast<size_t>(t->entry_count) * t->entry_size);
+}
+
+// A spin option's value, or a note saying why it is refused.
+bool read_spin(const std::string& name, const std::string& value, long long low, long long high, long long& out) {
+  if (read_number(value, low - 1, high + 1, out) && out >= low && out <= high) return true;
+  std::printf("info string %s takes a number from %lld to %lld, not '%.64s'\n", name.c_str(), low, high,
+              value.c_str());
+  return false;
+}
+
 void setoption_command(const Words& w) {
-  if (w.size() < 3 || !same_word(w[1], "name")) return;
+  if (w.size() < 3 || !same_word(w[1], "name")) {
+    std::printf("info string setoption wants: setoption name <name> [value <value>]\n");
+    return;
+  }
   std::string name, value;
   size_t k = 2;
   for (; k < w.size() && !same_word(w[k], "value"); ++k) name += (name.empty() ? "" : " ") + w[k];
   for (++k; k < w.size(); ++k) value += (value.empty() ? "" : " ") + w[k];
 
-  long long mib = 0;
+  long long number = 0;
   bool on = false;
   if (same_word(name, "Hash") || same_word(name, "PawnHash") || same_word(name, "PieceHash")) {
     // Out of range is malformed: the size stays as it is.
-    if (!read_number(value, 0, TABLE_MIB_MAX + 1, mib) || mib < 1 || mib > TABLE_MIB_MAX) return;
+    if (!read_spin(name, value, 1, TABLE_MIB_MAX, number)) return;
     // A table is never replaced under a running search.
     finish_go();
-    const uint32_t bytes = static_cast<uint32_t>(mib) << 20;
+    const uint32_t bytes = static_cast<uint32_t>(number) << 20;
     if (same_word(name, "Hash")) {
       allocate_table(main_table, bytes);
     } else if (same_word(name, "PawnHash")) {
@@ -365,18 +421,27 @@ void setoption_command(const Words& w) {
     }
   } else if (same_word(name, "MultiPV")) {
     // Read when a search starts.
-    long long lines = 0;
-    if (read_number(value, 0, MULTI_PV_MAX + 1, lines) && lines >= 1 && lines <= MULTI_PV_MAX)
-      settings.multi_pv = static_cast<int>(lines);
+    if (read_spin(name, value, 1, MULTI_PV_MAX, number)) settings.multi_pv = static_cast<int>(number);
   } else if (same_word(name, "Threads")) {
     // Taken up by the next search.
-    long long threads = 0;
-    if (read_number(value, 0, MAX_THREADS + 1, threads) && threads >= 1 && threads <= MAX_THREADS)
-      set_search_threads(static_cast<int>(threads));
-  } else if (same_word(name, "Ponder")) {
-    if (read_check(value, on)) settings.ponder_enabled = on;
-  } else if (same_word(name, "OwnBook")) {
-    if (read_check(value, on)) settings.book_disabled = !on;
+    if (read_spin(name, value, 1, MAX_THREADS, number)) set_search_threads(static_cast<int>(number));
+  } else if (same_word(name, "Move Overhead")) {
+    // Read by the clock rule at the next go.
+    if (read_spin(name, value, 0, MOVE_OVERHEAD_MAX, number)) settings.move_overhead_ms = static_cast<int>(number);
+  } else if (same_word(name, "Clear Hash")) {
+    finish_go();
+    clear_tables();
+  } else if (same_word(name, "Ponder") || same_word(name, "OwnBook")) {
+    if (!read_check(value, on)) {
+      std::printf("info string %s takes true or false, not '%.64s'\n", name.c_str(), value.c_str());
+      return;
+    }
+    if (same_word(name, "Ponder"))
+      settings.ponder_enabled = on;
+    else
+      settings.book_disabled = !on;
+  } else {
+    std::printf("info string unknown option '%.64s'\n", name.c_str());
   }
 }
 
@@ -406,6 +471,8 @@ void start_uci() {
   stop_and_wait();
   search_done = false;
   uci_mode = true;
+  // UCI's default; the GUI sets Ponder when it means to ponder.
+  settings.ponder_enabled = false;
   print_identity();
   report_book_problem(true);
 }
@@ -434,8 +501,10 @@ void uci_command(const char* line) {
     setoption_command(w);
   } else if (c == "quit") {
     quit_engine();
+  } else if (c != "debug" && c != "register") {
+    // Otherwise ignored, as the protocol asks, but the user learns why.
+    std::printf("info string unknown command '%.64s'\n", c.c_str());
   }
-  // Anything else is ignored, as the protocol asks.
 }
 
 bool uci_read_input() {

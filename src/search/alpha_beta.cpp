@@ -79,14 +79,17 @@ float alpha_beta(Position& pos, int null_reduction, int verify, float alpha, flo
   // Step 1: clock poll at every second node, only under a limit.
   if constexpr (HELPER) {
     if ((++poll_counter & HELPER_PUBLISH_NODES) == 0) publish_helper_nodes();
-  } else if (poll_counter++ > 0) {
-    const SearchLimits& limits = *running_search.limits;
-    const uint64_t limit = limits.hard.load(std::memory_order_relaxed);
-    if (limit != 0) {
-      poll_counter = 0;
-      if (limits_reached(limits, limit)) {
-        stop_search.store(true, std::memory_order_relaxed);
-        return DRAW_SCORE;
+  } else {
+    note_depth(pos);
+    if (poll_counter++ > 0) {
+      const SearchLimits& limits = *running_search.limits;
+      const uint64_t limit = limits.hard.load(std::memory_order_relaxed);
+      if (limit != 0) {
+        poll_counter = 0;
+        if (limits_reached(limits, limit)) {
+          stop_search.store(true, std::memory_order_relaxed);
+          return DRAW_SCORE;
+        }
       }
     }
   }

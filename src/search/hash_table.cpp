@@ -34,6 +34,15 @@ void clear_main_table() {
   for (HashEntry* bucket = e; bucket != end; bucket += 2) std::memcpy(bucket, empty_bucket, sizeof empty_bucket);
 }
 
+int main_table_permille() {
+  const HashEntry* e = main_entries();
+  if (e == nullptr) return 0;
+  const uint32_t sample = main_table.entry_count < 1000 ? main_table.entry_count : 1000;
+  uint32_t used = 0;
+  for (uint32_t k = 0; k < sample; ++k) used += (load_field(e[k].to) & FREE_BIT) == 0 ? 1 : 0;
+  return sample == 0 ? 0 : static_cast<int>(used * 1000 / sample);
+}
+
 bool probe_entry(const Position& pos, HashEntry& out) {
   if (main_entries() == nullptr) return false;
   return entry_in_bucket(main_bucket(pos.keys[0], pos.side), main_check(pos.keys[0]), out);

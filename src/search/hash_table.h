@@ -58,6 +58,9 @@ constexpr uint32_t MAIN_TABLE_MIB = 32;
 // The start-up sizes (and the tests' and benchmarks' own) of all four tables.
 void allocate_tables(uint32_t main_bytes, uint32_t pawn_bytes, uint32_t piece_bytes);
 void clear_main_table();
+// Thousandths of the main table written since it was last cleared, from a
+// sample of its first entries.
+int main_table_permille();
 
 // The fields other than the check word, folded into one word.  Each half is
 // multiplied by its own odd constant, so an entry whose fields come from two

@@ -14,11 +14,24 @@
 // The search under way: its limits (the caller's record, which the clock
 // may change while it runs) and its start.  Set by search_root before the
 // first node.
+// The main thread's search also keeps the deepest undo entry its nodes
+// reached (seldepth) and when the report's next progress call is due (0:
+// never).
 struct RunningSearch {
   const SearchLimits* limits = nullptr;
   int64_t start = 0;
+  const UndoEntry* deepest = nullptr;
+  int64_t next_progress = 0;
 };
 extern RunningSearch running_search;
+
+// The report's progress call, once due; out of the hot paths.
+[[gnu::cold, gnu::noinline]] void report_progress(int64_t now);
+
+// The deepest node so far of the main thread's search.
+[[gnu::always_inline]] inline void note_depth(const Position& pos) {
+  if (pos.undo_top > running_search.deepest) running_search.deepest = pos.undo_top;
+}
 
 extern constinit thread_local uint32_t poll_counter;
 
@@ -30,7 +43,9 @@ inline bool node_limit_reached(const SearchLimits& limits) {
 // The main thread's poll under a hard time: past it (with grace) or past
 // the node limit.
 inline bool limits_reached(const SearchLimits& limits, uint64_t hard) {
-  return now_us() > running_search.start + static_cast<int64_t>(hard) + limits.grace.load(std::memory_order_relaxed) ||
+  const int64_t now = now_us();
+  if (running_search.next_progress != 0 && now >= running_search.next_progress) report_progress(now);
+  return now > running_search.start + static_cast<int64_t>(hard) + limits.grace.load(std::memory_order_relaxed) ||
          node_limit_reached(limits);
 }
 

@@ -24,7 +24,10 @@ void poll_clock() {
 
 template <bool HELPER>
 float quiesce(Position& pos, float alpha, float beta) {
-  if constexpr (!HELPER) poll_clock();
+  if constexpr (!HELPER) {
+    note_depth(pos);
+    poll_clock();
+  }
   const int side = pos.side;
   // Step 1: stand pat.  E is computed once; each capture adds only its own
   // change of the running score.

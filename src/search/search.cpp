@@ -106,9 +106,29 @@ class RootSearch {
   RootSearch(Position& pos, const SearchLimits& limits, SearchReport& report)
       : pos_(pos), limits_(limits), report_(report) {}
   SearchResult run();
+  // The report's progress call (the clock poll finds it due).
+  void progress(int64_t now);
 
  private:
-  void report_line() { report_.line(SearchLine{it.depth, it.score, result_.start, it.line, 0}); }
+  // The Classic root searches every move with the window (best so far,
+  // ROOT_BOUND): a value beyond it is a mate, shown as the mate it is, so
+  // its lines are exact; the Modern root's narrower windows mark bounds.
+  void report_line() {
+    report_.line(SearchLine{it.depth, it.score, result_.start, it.line, 0, SCORE_EXACT, seldepth()});
+  }
+  int seldepth() const {
+    const int reached = static_cast<int>(running_search.deepest - pos_.undo_root);
+    return std::max(reached, it.depth / ONE_PLY);
+  }
+  SearchProgress where(int64_t now) const {
+    return SearchProgress{it.depth, result_.start, now, current_, current_number_, seldepth()};
+  }
+  void announce_root_move(const Move& m, int index) {
+    current_ = m;
+    current_number_ = index + 1;
+    // After a stop the remaining moves are only passed over.
+    if (!stop_requested()) report_.root_move(where(now_us()));
+  }
   bool is_solution(const Move& m) const;
   void solution_test(const Move& m);
   bool planned_time_over(int index) const;
@@ -125,7 +145,17 @@ class RootSearch {
   const SearchLimits& limits_;
   SearchReport& report_;
   SearchResult result_;
+  Move current_{};
+  int current_number_ = 0;
 };
+
+// The search whose report receives the progress calls; null between searches.
+RootSearch* reporting_search = nullptr;
+
+void RootSearch::progress(int64_t now) {
+  running_search.next_progress = now + limits_.progress_interval;
+  report_.progress(where(now));
+}
 
 // The squares, and for a promotion the piece: e8=R is not solved by e8=Q.
 bool RootSearch::is_solution(const Move& m) const {
@@ -167,12 +197,13 @@ bool RootSearch::planned_time_over(int index) const {
 }
 
 // The end of an iteration: a mate, a stop, a single move (unless several
-// were chosen: one left of them is still searched to the full depth), or
-// the depth limit.  Otherwise the next depth.
+// were chosen: one left of them is still searched to the full depth, or
+// the limits ask for its score), or the depth limit.  Otherwise the next
+// depth.
 bool RootSearch::deepening_ends(int count, bool restricted, int max_depth) {
   it.root_moves = count;
-  if (std::fabs(std::trunc(it.score)) > MATE_THRESHOLD || stop_requested() || (count <= 1 && !restricted))
-    return true;
+  const bool single_stop = count == 0 || (count == 1 && !restricted && limits_.single_move_stop);
+  if (std::fabs(std::trunc(it.score)) > MATE_THRESHOLD || stop_requested() || single_stop) return true;
   it.previous_score = it.score;
   it.depth += ONE_PLY;
   if (it.depth > max_depth) {
@@ -192,6 +223,7 @@ void RootSearch::one_line_iterations(Move* list, int count, bool restricted, int
     for (int i = 0; i < count;) {
       result_.last_root_move = i;
       const Move m = list[i];
+      announce_root_move(m, i);
       float v;
       // An illegal root move leaves the list for good.
       if (!search_root_move<false>(pos_, list, i, count, best_so_far, it.depth, v)) continue;
@@ -274,6 +306,7 @@ void RootSearch::modern_iterations(Move* list, int count, bool restricted, int m
       for (int i = 0; i < count;) {
         result_.last_root_move = i;
         const Move m = list[i];
+        announce_root_move(m, i);
         float v;
         if (!modern_root_move<false>(pos_, list, i, count, std::fmax(alpha, best), beta, it.depth, v)) continue;
         if (stop_requested()) break;
@@ -285,7 +318,9 @@ void RootSearch::modern_iterations(Move* list, int count, bool restricted, int m
             it.score = v;
             for (int k = i; k > 0; --k) list[k] = list[k - 1];
             list[0] = m;
-            if (v < beta) report_line();
+            // Outside the aspiration window the value is a bound.
+            const int bound = v >= beta ? SCORE_LOWER : v <= alpha ? SCORE_UPPER : SCORE_EXACT;
+            report_.line(SearchLine{it.depth, v, result_.start, m, 0, bound, seldepth()});
             solution_test(m);
           }
           if (v >= beta) {
@@ -345,6 +380,7 @@ void RootSearch::several_lines_iterations(Move* list, int count, bool restricted
     for (int i = 0; i < count;) {
       result_.last_root_move = i;
       const Move m = list[i];
+      announce_root_move(m, i);
       const bool filled = ranked == lines;
       const float floor = filled ? std::fmax(scores[lines - 1], -ROOT_BOUND) : -ROOT_BOUND;
       float v;
@@ -382,7 +418,8 @@ void RootSearch::several_lines_iterations(Move* list, int count, bool restricted
         level_scores[k] = scores[k];
       }
     } else if (whole) {
-      for (int k = 0; k < ranked; ++k) shown_lines[k] = SearchLine{it.depth, scores[k], result_.start, list[k], k + 1};
+      for (int k = 0; k < ranked; ++k)
+        shown_lines[k] = SearchLine{it.depth, scores[k], result_.start, list[k], k + 1, SCORE_EXACT, seldepth()};
       if (ranked > 0) {
         report_.ranked(shown_lines, ranked);
         shown = list[0];
@@ -400,7 +437,7 @@ void RootSearch::several_lines_iterations(Move* list, int count, bool restricted
   // and a search stopped before its first whole iteration shows its move.
   if (!is_null(result_.move) && !same_move(result_.move, shown)) {
     it.line = result_.move;
-    report_.line(SearchLine{it.depth, it.score, result_.start, result_.move, 1});
+    report_.line(SearchLine{it.depth, it.score, result_.start, result_.move, 1, SCORE_EXACT, seldepth()});
   }
 }
 
@@ -428,6 +465,8 @@ void RootSearch::choose_level_move(const Move* moves, const float* scores, int c
 }
 
 SearchResult& RootSearch::finish() {
+  running_search.next_progress = 0;
+  reporting_search = nullptr;
   result_.score = it.score;
   result_.depth = it.depth;
   result_.root_moves = it.root_moves;
@@ -483,6 +522,9 @@ SearchResult RootSearch::run() {
   // Step 6.
   result_.start = now_us();
   running_search.start = result_.start;
+  running_search.deepest = pos.undo_top;
+  reporting_search = this;
+  running_search.next_progress = limits_.progress_interval > 0 ? result_.start + limits_.progress_interval : 0;
   if (limits_.kind == SearchKind::modern && (limits_.modern_off & MODERN_KEEP_TABLE) == 0) {
     // The Modern search keeps what the last searches left in the table and
     // starts from its move here.
@@ -537,6 +579,10 @@ void set_level(SearchLimits& limits, int elo) {
   // Now and then a move is searched too shallow to see a tactic.
   const int miss_in_thousand = (LEVEL_MAX_ELO - elo) / 4;
   if (std::rand() % 1000 < miss_in_thousand) limits.depth = std::min(limits.depth, FIRST_ITERATION_DEPTH + ONE_PLY);
+}
+
+void report_progress(int64_t now) {
+  if (reporting_search != nullptr) reporting_search->progress(now);
 }
 
 void forget_last_search(float previous_score) {

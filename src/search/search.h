@@ -45,6 +45,12 @@ struct SearchLimits {
   // the search does not stop early for a single move left.
   const Move* excluded = nullptr;
   int excluded_count = 0;
+  // Microseconds between the report's progress calls (0: none).  They come
+  // with the clock's polls, so only under a hard time other than 0.
+  int64_t progress_interval = 0;
+  // A single legal move ends the search after its first iteration (a move
+  // on the clock); false searches it to the depth limit, for its score.
+  bool single_move_stop = true;
   const SolutionWatch* watch = nullptr;  // test suites: stop soon after a solution
   // A weakened level for game moves (Elo, LEVEL_MIN_ELO..LEVEL_MAX_ELO; 0:
   // full strength): the move is drawn among the best few within a margin
@@ -67,18 +73,37 @@ struct SearchLine {
   int64_t start;     // now_us() when the search started
   Move first;
   int rank;          // 1 = best of several lines; 0 = the one-line search
+  int bound = 0;     // SCORE_EXACT, or the side of the root window the score fell on
+  int seldepth = 0;  // plies of the deepest node reached so far
+};
+// A score outside the root's window is a bound: the move is at least
+// (lower) or at most (upper) that good.
+constexpr int SCORE_EXACT = 0, SCORE_LOWER = 1, SCORE_UPPER = -1;
+
+// Where a search stands, for the report's lines between new best moves.
+struct SearchProgress {
+  int depth;          // 1/256 ply: the running iteration's
+  int64_t start;      // now_us() when the search started
+  int64_t now;
+  Move current;       // the root move being searched
+  int current_number; // its place in the root list, from 1
+  int seldepth;
 };
 
 // Where a search's lines go.  The search calls begin once before anything
 // else, line for each new best move and for its last line, and ranked once
 // per completed iteration of several lines, best first; note gives a
-// message for the user (fewer threads than asked).
+// message for the user (fewer threads than asked).  root_move comes as each
+// root move's search starts, progress every progress_interval of the
+// limits; a report that shows neither leaves them as they are.
 class SearchReport {
  public:
   virtual void begin(const Position& pos) = 0;
   virtual void note(const char* text) = 0;
   virtual void line(const SearchLine& line) = 0;
   virtual void ranked(const SearchLine* lines, int count) = 0;
+  virtual void root_move(const SearchProgress&) {}
+  virtual void progress(const SearchProgress&) {}
 
  protected:
   ~SearchReport() = default;
