@@ -14,7 +14,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 banner=$'\nVelto 0.4.9 QM by Tavelor [08-11-06]\nWindows/Linux build  - Quenmar [15-01-10]\n\nThis program only works in a Xboard compatible\nchess gui. Enter \'help\' to show command line options\nor \'quit\' | \'exit\' to terminate.\n\n'
-identity=$'id name Velto 0.4.9 QM\nid author Tavelor\noption name Hash type spin default 32 min 1 max 2047\noption name Ponder type check default false\noption name OwnBook type check default true\noption name PawnHash type spin default 8 min 1 max 2047\noption name PieceHash type spin default 8 min 1 max 2047\noption name MultiPV type spin default 1 min 1 max 32\noption name Threads type spin default 1 min 1 max 64\noption name Move Overhead type spin default 10 min 0 max 5000\noption name Clear Hash type button\nuciok\n'
+identity=$'id name Velto 0.4.9 QM\nid author Tavelor\noption name Hash type spin default 32 min 1 max 2047\noption name Ponder type check default false\noption name OwnBook type check default true\noption name PawnHash type spin default 8 min 1 max 2047\noption name PieceHash type spin default 8 min 1 max 2047\noption name MultiPV type spin default 1 min 1 max 32\noption name Threads type spin default 1 min 1 max 64\noption name Move Overhead type spin default 10 min 0 max 5000\noption name Clear Hash type button\noption name Search type type combo default Classic var Classic var Modern\noption name BookFile type string default <empty>\noption name BestBookMove type check default false\noption name UCI_LimitStrength type check default false\noption name UCI_Elo type spin default 2200 min 1000 max 2200\nuciok\n'
 
 # run NAME LINE...: "uci" and the lines go to the engine; a line "@S" waits S
 # seconds instead, and a line "?PATTERN" waits until the engine has printed
@@ -66,6 +66,22 @@ before() {
   [ -n "$a" ] && [ -n "$b" ] && [ "$a" -lt "$b" ]
 }
 bestmove() { grep -m1 '^bestmove' uci.txt; }
+
+# The search type, a Polyglot book and a level, as a GUI sets them.  The
+# book (one record: a2a3 in the start position) is written here, big-endian.
+printf '\x46\x3b\x96\x18\x16\x91\xfc\x9c\x02\x10\x00\x01\x00\x00\x00\x00' > odd.bin
+printf '12345' > cut.bin
+run "options" "setoption name Search type value Modern" "position startpos moves e2e4" "go depth 8" "?^bestmove" \
+    "setoption name Search type value Fast" \
+    "setoption name BookFile value odd.bin" "setoption name BestBookMove value true" "position startpos" \
+    "go wtime 10000 btime 10000" "?2:^bestmove" "setoption name BookFile value cut.bin" \
+    "setoption name BookFile value <empty>" \
+    "setoption name UCI_LimitStrength value true" "setoption name UCI_Elo value 1000" \
+    "position startpos moves e2e4 e7e5" "go wtime 10000 btime 10000" "?3:^bestmove" isready "?readyok"
+grep -q '^info depth 8 seldepth' uci.txt && grep -q "^info string Search type is Classic or Modern, not 'Fast'$" uci.txt &&
+  [ "$(grep '^bestmove' uci.txt | sed -n 2p | cut -d' ' -f2)" = a2a3 ] &&
+  grep -q "^info string cut.bin is not a whole number of 16-byte records: Velto's own book is used$" uci.txt &&
+  [ "$(grep -c '^bestmove [a-h][1-8][a-h][1-8]' uci.txt)" = 3 ] || fail "options: $(grep -v '^option' uci.txt | head -20)"
 
 # The handshake, and nothing of the XBoard side afterwards: no empty lines,
 # no reports, commands of the other protocol refused with a note.

@@ -18,6 +18,7 @@
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "book/book.h"
+#include "driver/book_file.h"
 #include "driver/clock.h"
 #include "driver/game.h"
 #include "driver/ponder.h"
@@ -73,6 +74,8 @@ bool search_running = false;
 bool result_ready = false;
 char result_text[8];
 char ponder_text[8];
+// UCI_Elo: the level UCI_LimitStrength turns on.
+int uci_elo = LEVEL_MAX_ELO;
 
 // The pending input line.  A line ends at LF, CR or CR LF; one longer than
 // UCI_LINE_LIMIT is refused whole, so input never piles up without bound.
@@ -119,6 +122,12 @@ void print_identity() {
   std::printf("option name Move Overhead type spin default %d min 0 max %d\n", MOVE_OVERHEAD_DEFAULT,
               MOVE_OVERHEAD_MAX);
   std::printf("option name Clear Hash type button\n");
+  std::printf("option name Search type type combo default Classic var Classic var Modern\n");
+  std::printf("option name BookFile type string default <empty>\n");
+  std::printf("option name BestBookMove type check default false\n");
+  std::printf("option name UCI_LimitStrength type check default false\n");
+  std::printf("option name UCI_Elo type spin default %d min %d max %d\n", LEVEL_MAX_ELO, LEVEL_MIN_ELO,
+              LEVEL_MAX_ELO);
   std::printf("uciok\n");
 }
 
@@ -431,15 +440,36 @@ void setoption_command(const Words& w) {
   } else if (same_word(name, "Clear Hash")) {
     finish_go();
     clear_tables();
-  } else if (same_word(name, "Ponder") || same_word(name, "OwnBook")) {
+  } else if (same_word(name, "Search type")) {
+    if (same_word(value, "Classic"))
+      settings.search_kind = SearchKind::classic;
+    else if (same_word(value, "Modern"))
+      settings.search_kind = SearchKind::modern;
+    else
+      std::printf("info string Search type is Classic or Modern, not '%.64s'\n", value.c_str());
+  } else if (same_word(name, "BookFile")) {
+    // The book is never replaced under a running search.
+    finish_go();
+    set_book_file(same_word(value, "<empty>") ? "" : value.c_str());
+  } else if (same_word(name, "UCI_Elo")) {
+    if (read_spin(name, value, LEVEL_MIN_ELO, LEVEL_MAX_ELO, number)) {
+      uci_elo = static_cast<int>(number);
+      if (settings.strength.load() != 0) settings.strength = uci_elo;
+    }
+  } else if (same_word(name, "Ponder") || same_word(name, "OwnBook") || same_word(name, "BestBookMove") ||
+             same_word(name, "UCI_LimitStrength")) {
     if (!read_check(value, on)) {
       std::printf("info string %s takes true or false, not '%.64s'\n", name.c_str(), value.c_str());
       return;
     }
     if (same_word(name, "Ponder"))
       settings.ponder_enabled = on;
-    else
+    else if (same_word(name, "OwnBook"))
       settings.book_disabled = !on;
+    else if (same_word(name, "BestBookMove"))
+      settings.best_book_move = on;
+    else
+      settings.strength = on ? uci_elo : 0;
   } else {
     std::printf("info string unknown option '%.64s'\n", name.c_str());
   }
