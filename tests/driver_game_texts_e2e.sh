@@ -43,9 +43,11 @@ moves_nl=${shuffle// /$'\n'}$'\n'
 printf -v quiet '\n%.0s' $shuffle  # one newline per move taken in force mode
 force=$'\n\nforce mode on\n\n'
 normal=$'\n\nnormal mode on\n\n'
+# The GUI's move line is in coordinate notation; the console's search keeps
+# long algebraic with its check mark.
 exact "mate on the hundredth half-move" \
   "setboard $back_rank"$'\nforce\n'"$moves_nl"$'sd 3\ngo\n' \
-  $'\n'"$force$quiet"$'\n\ndepth set to 3\n\n'"$normal"$'\nmove Ra1-a8+\n\n' 2
+  $'\n'"$force$quiet"$'\n\ndepth set to 3\n\n'"$normal"$'\nmove a1a8\n\n' 2
 exact "mate on the hundredth half-move, console search" \
   "setboard $back_rank"$'\nforce\n'"$moves_nl"$'search 3\n' \
   $'\n'"$force$quiet"$'\nmove Ra1-a8+\n'

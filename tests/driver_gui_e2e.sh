@@ -58,12 +58,13 @@ run "move now in analysis" "ping 1" "?^pong 1" nobook post analyze "@0.3" "?" "@
 last=$(grep -E '^ *[0-9]+ +-?[0-9]+ +[0-9]+ ' out.txt | tail -1 | awk '{ print $3 }')
 [ "${last:-0}" -ge 60 ] || fail "? in analysis stopped it after ${last:-?} cs"
 
-# hint: the reply the engine expects after its move, in its move notation,
+# hint: the reply the engine expects after its move, in the coordinate
+# notation of its move lines,
 # as long as the position is the one after that move (also in force mode);
 # nothing before any search and after another move.
 run "hint" hint easy "st 1" e2e4 "?^move " "@0.2" hint "@0.2" force hint a2a3 hint "ping 3" "?^pong 3"
 [ "$(count '^Hint: ')" = 2 ] || fail "hint: $(count '^Hint: ') hint lines"
-grep -Eq '^Hint: ([KQRBN]?[a-h][1-8][-x][a-h][1-8][QRBN]?\+?|0-0|0-0-0)$' out.txt ||
+grep -Eq '^Hint: [a-h][1-8][a-h][1-8][qrbn]?$' out.txt ||
   fail "hint: $(grep '^Hint' out.txt)"
 
 # remove while the engine ponders: both moves are gone, the same side moves

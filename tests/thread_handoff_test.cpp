@@ -334,7 +334,7 @@ class ThreadPonder : public ThreadHandoff {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(game_state.pondering);
-    return std::string(move_to_text(game_state.predicted_move));
+    return std::string(move_to_coordinates(game_state.predicted_move));
   }
   static std::string coordinates(const Move& m) { return move_to_coordinates(m); }
 };

@@ -184,7 +184,9 @@ void react_to_finished_search() {
   if (game_state.engine_mode == MODE_NORMAL && game_state.engine_on_move) {
     Move move;
     if (owed_move(move)) {
-      std::printf("\nmove %s\n\n", game_move_text(move));
+      // The GUI reads its engine's moves in coordinate notation (castling as
+      // the king's step, e1g1); the console's searches keep long algebraic.
+      std::printf("\nmove %s\n\n", move_to_coordinates(move));
       game_state.engine_on_move = false;
       game_clock.gui_time_known = false;
       play_game_move(move);

@@ -60,7 +60,8 @@ void remember_expected_reply() {
   hint_text[0] = 0;
   Move reply;
   if (!table_reply(reply, root_moves, root_moves_end)) return;
-  std::snprintf(hint_text, sizeof hint_text, "%s", game_move_text(reply));
+  // The GUI reads the hint as it reads the engine's moves.
+  std::snprintf(hint_text, sizeof hint_text, "%s", move_to_coordinates(reply));
   hint_key = position.keys[0];
   hint_side = position.side;
 }
