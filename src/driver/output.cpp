@@ -51,12 +51,21 @@ void uci_score(double s, char* out, size_t size) {
     std::snprintf(out, size, "cp %lld", std::llround(s * 100.0));
 }
 
+// XBoard's score column: centipawns, or as the protocol writes mates,
+// 100000 + N for a mate in N moves and -100000 - N when mated in N (N
+// counted as UCI's score mate counts it).
+long long xboard_score(double s) {
+  if (s > MATE_THRESHOLD) return 100000 + std::llround(MATE_SCORE + 1.0 - s);
+  if (s < -MATE_THRESHOLD) return -100000 - std::llround(s + MATE_SCORE);
+  // Rounded as printf rounds, halves to even.
+  return static_cast<long long>(std::nearbyint(signless_zero(s * 100.0, 1.0)));
+}
+
 // XBoard's thinking line (with post) and the game log's line (with log on)
 // of a line of the search.
 void print_thinking(int depth, float score, double elapsed, uint64_t nodes, const char* line) {
   if (settings.post_enabled) {
-    std::printf("%2d %5.0f %8.0f %12lld %s\n", depth / ONE_PLY,
-                signless_zero(static_cast<double>(score) * 100.0, 1.0), elapsed / 10000.0,
+    std::printf("%2d %5lld %8.0f %12lld %s\n", depth / ONE_PLY, xboard_score(score), elapsed / 10000.0,
                 static_cast<long long>(nodes), line);
   }
   const std::lock_guard<std::mutex> lock(log_mutex);
