@@ -79,7 +79,7 @@ void setboard_command(char** args) {
   }
   fen[length] = 0;
   const bool refused = !set_game_fen(fen);
-  game_clock.gui_black_began = position.side == -1;
+  start_game_count();
   reset_clocks();
   // A refused text leaves the starting position; a position whose side not
   // to move stands in check is kept, but the engine will not play in it.
@@ -265,6 +265,7 @@ void nothing(char**) {}
 void new_command(char**) {
   drop_search_for_new_position();
   new_game();
+  start_game_count();
   reset_clocks();
   game_state.engine_mode = MODE_NORMAL;
 }
