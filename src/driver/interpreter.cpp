@@ -46,6 +46,7 @@ void print_features() {
   print_line("feature variants=\"normal\"");
   print_line("feature name=1");
   print_line("feature smp=1");
+  print_line("feature memory=1");
   print_analysis_features();
   print_line("feature done=1\n");
 }
@@ -356,6 +357,7 @@ constexpr CommandRow COMMANDS[] = {
     {"hashp", pawn_cache_size_command, ENDS_LINE, KEEPS},
     {"hasha", piece_cache_size_command, ENDS_LINE, KEEPS},
     {"cores", cores_command, ENDS_LINE, KEEPS},
+    {"memory", memory_command, ENDS_LINE, KEEPS},
     {"auto", [](char**) { auto_command(); }, ENDS_LINE, KEEPS},
     {"board", [](char**) { board_command(); }, ENDS_LINE, KEEPS},
     {"debug", debug_command, ENDS_LINE, KEEPS},
