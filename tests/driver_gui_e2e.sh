@@ -37,6 +37,22 @@ exact "mate" $'\n\n\nnormal mode on\n\n\ngame has ended.\n\ncomputer mates\n'
 run "illegal position" "setboard 4k3/8/8/8/8/8/4R3/4K3 w - -" go "?2:^tellusererror" "@0.1"
 exact "illegal position" $'\ntellusererror Illegal position\n\n\nnormal mode on\n\n\ngame has ended.\n\ntellusererror Illegal position\n'
 
+# A refused setboard leaves the engine waiting, as a position with the
+# other king in check does: the starting position it fell back to is not
+# the GUI's board, so it plays no move, analyses nothing and takes no move
+# there, until a setboard it accepts (or new).
+thinking='^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ '
+run "refused setboard" post "setboard 8/8/8/8/8/8/8/8 w - -" go "?^game has ended\|^move " analyze "@0.4" e2e4 "@0.2" \
+    exit force e2e4 "setboard 4k3/8/8/8/8/8/4P3/4K3 w - -" analyze "? 1\. K" exit \
+    "setboard 8/8/8/8/8/8/8/8 w - -" force e2e4 new force e2e4 "ping 1" "?^pong 1"
+[ "$(count '^move ')" = 0 ] || fail "refused setboard: the engine moved"
+[ "$(count '^game has ended')" = 1 ] || fail "refused setboard: go did not end at once"
+[ "$(count '^tellusererror Illegal position')" = 3 ] || fail "refused setboard: $(count '^tellusererror') tellusererror lines"
+[ "$(count '^illegal move: e2e4')" = 3 ] || fail "refused setboard: e2e4 taken $((4 - $(count '^illegal move: e2e4'))) times"
+before=$(sed -n '1,/^setboard\|analysis mode off/p' out.txt | grep -cE "$thinking")
+[ "$before" = 0 ] || fail "refused setboard: $before thinking lines in the fallback position"
+[ "$(grep -cE "$thinking" out.txt)" -gt 0 ] || fail "refused setboard: no analysis after a valid setboard"
+
 # ? during the engine's own search: the move comes at once, not at the
 # planned time (st 30).  Right after the engine's move, while it ponders,
 # and in force mode, ? does nothing.

@@ -155,7 +155,8 @@ void split_line(char* line) {
 bool first_legal_root_move(Move& out) {
   // With the other king in check the position is no game position: the
   // search answers it with no move, and taking the king is none either.
-  if (king_attacked(position, -position.side)) return false;
+  // Nor is the fallback of a refused setboard.
+  if (game_state.position_refused || king_attacked(position, -position.side)) return false;
   for (const Move* m = root_moves; m < root_moves_end; ++m) {
     if (m->piece * position.side > 0 && is_legal_move(position, *m)) {
       out = *m;
@@ -196,7 +197,7 @@ void react_to_finished_search() {
       std::printf("\ngame has ended.\n");
       // The protocol's result line: a stalemate is no win for anyone, and a
       // position with the other king in check is no game at all.
-      if (king_attacked(position, -position.side))
+      if (game_state.position_refused || king_attacked(position, -position.side))
         std::printf("\ntellusererror Illegal position\n");
       else if (is_stalemate())
         std::printf("\n1/2-1/2 {stalemate}\n");

@@ -80,6 +80,7 @@ void setboard_command(char** args) {
   }
   fen[length] = 0;
   const bool refused = !set_game_fen(fen);
+  game_state.position_refused = refused;
   start_game_count();
   reset_clocks();
   // A refused text leaves the starting position; a position whose side not
@@ -209,7 +210,8 @@ void release_position_for(const char* command) {
 
 void apply_user_move(const char* text) {
   Move move;
-  if (!parse_move(text, &move, root_moves, root_moves_end)) {
+  // After a refused setboard no move is one of the GUI's position.
+  if (game_state.position_refused || !parse_move(text, &move, root_moves, root_moves_end)) {
     std::printf("\nillegal move: %s\n", text);
     return;
   }
@@ -266,6 +268,7 @@ void nothing(char**) {}
 void new_command(char**) {
   drop_search_for_new_position();
   new_game();
+  game_state.position_refused = false;
   start_game_count();
   reset_clocks();
   game_state.engine_mode = MODE_NORMAL;

@@ -63,6 +63,11 @@ void signal_finished_search() {
 }  // namespace
 
 void search_game_position(int depth, bool analysis, bool protocol) {
+  // No position of the GUI's to search: no move, no line.
+  if (game_state.position_refused) {
+    last_search = SearchResult{};
+    return;
+  }
   SearchLimits& limits = game_limits;
   limits.depth = depth;
   limits.analysis = analysis;
