@@ -56,7 +56,7 @@ void print_features() {
 void drop_search_for_new_position() {
   if (!search_is_idle()) {
     game_state.engine_on_move = false;
-    stop_and_wait();
+    stop_and_drop();
   }
   // Its result belongs to the old position; autoplay would play it even
   // without engine_on_move.
@@ -120,6 +120,7 @@ void take_back_command(const char* word, int plies) {
     return;
   }
   game_state.engine_on_move = false;
+  stop_and_drop();
   release_position();
   search_done = false;
   retract_moves(position, plies);
@@ -247,7 +248,12 @@ void apply_user_move(const char* text) {
   // this line).
   if (game_state.engine_mode == MODE_NORMAL && (!search_is_idle() || (search_done && game_state.engine_on_move))) return;
   bool was_searching = !search_is_idle();
-  stop_and_wait();
+  // An analysis goes on with the move made: the stopped one's lines are of
+  // the position before it.
+  if (game_state.engine_mode == MODE_ANALYZE)
+    stop_and_drop();
+  else
+    stop_and_wait();
   // Taking the king is no move either: nothing could be searched after it.
   if (!is_playable_move(position, move)) {
     std::printf("\nillegal move: %s\n", text);

@@ -36,6 +36,11 @@ FILE* log_file = nullptr;
 bool book_problem_logged = false;  // under log_mutex
 std::mutex log_mutex;
 
+// Orders the thinking lines after mute_thinking_lines: once it has
+// returned, no line of the dropped search reaches the GUI.
+std::mutex thinking_mutex;
+bool thinking_muted = false;  // under thinking_mutex
+
 // A value that rounds to zero at the printed precision (unit) is printed as
 // +0: the negated draw score -0.0 and tiny negative values would read "-0".
 double signless_zero(double value, double unit) { return std::nearbyint(value / unit) == 0.0 ? 0.0 : value; }
@@ -65,8 +70,10 @@ long long xboard_score(double s) {
 // of a line of the search.
 void print_thinking(int depth, float score, double elapsed, uint64_t nodes, const char* line) {
   if (settings.post_enabled) {
-    std::printf("%2d %5lld %8.0f %12lld %s\n", depth / ONE_PLY, xboard_score(score), elapsed / 10000.0,
-                static_cast<long long>(nodes), line);
+    const std::lock_guard<std::mutex> lock(thinking_mutex);
+    if (!thinking_muted)
+      std::printf("%2d %5lld %8.0f %12lld %s\n", depth / ONE_PLY, xboard_score(score), elapsed / 10000.0,
+                  static_cast<long long>(nodes), line);
   }
   const std::lock_guard<std::mutex> lock(log_mutex);
   if (settings.logging_enabled && log_file != nullptr) {
@@ -132,6 +139,11 @@ SearchReport& protocol_report() {
 
 void report_uci_line(int depth, int64_t start, float score, const char* pv) {
   print_uci_info(depth, start, 0, score, pv);
+}
+
+void mute_thinking_lines(bool muted) {
+  const std::lock_guard<std::mutex> lock(thinking_mutex);
+  thinking_muted = muted;
 }
 
 const char* score_text(float score) {

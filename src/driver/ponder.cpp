@@ -83,7 +83,7 @@ void start_pondering() {
 
 void take_back_prediction() {
   if (!game_state.pondering) return;
-  stop_and_wait();
+  stop_and_drop();
   if (predicted_inserted) repetition_remove(position);
   take_back_move(position);
   game_state.pondering = false;

@@ -171,6 +171,13 @@ void stop_and_wait() {
   wait_until_idle();
 }
 
+void stop_and_drop() {
+  if (search_is_idle()) return;
+  mute_thinking_lines(true);
+  stop_and_wait();
+  mute_thinking_lines(false);
+}
+
 bool start_search() {
   if (search_requested.load()) return false;
   // Holding the mutex proves the thread is waiting, so the request cannot
