@@ -110,6 +110,13 @@ run "setboard in analysis" post analyze "@0.2" "setboard 4k3/8/8/8/8/8/3PP3/4K3 
 cp "$here/../openings.bin" .
 run "book in a game" post go "?^move " "ping 6" "?^pong 6"
 [ "$(grep -cE '^ *[0-9]+ +-?[0-9]+ ' out.txt)" = 0 ] || fail "the game did not take a book move"
+# Hint answers after a book move too: with the book's expected reply, or,
+# where the book has none (switched off here), a short search's.
+for book in book nobook; do
+  run "hint after a book move, $book" easy post go "?^move " "ping 6" "?^pong 6" "$book" hint "ping 7" "?^pong 7"
+  [ "$(grep -cE '^ *[0-9]+ +-?[0-9]+ ' out.txt)" = 0 ] || fail "hint after a book move ($book): a thinking line (no book move, or the hint's search shown)"
+  grep -Eq '^Hint: [a-h][1-8][a-h][1-8][qrbn]?$' out.txt || fail "hint after a book move ($book): '$(grep '^Hint' out.txt)'"
+done
 run "book in analysis" post analyze "@0.5" exit "ping 7" "?^pong 7"
 [ "$(grep -cE '^ *[0-9]+ +-?[0-9]+ ' out.txt)" -gt 0 ] || fail "analysis of a book position: no thinking"
 
