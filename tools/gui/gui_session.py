@@ -375,8 +375,8 @@ class Session:
         if self.reply(start, wait) is None:
             return self.fail("Velto did not move again after the take-back")
 
-        # Hint on the person's turn, once Velto has searched its move (a
-        # book move leaves no expected reply): Engine > Hint.
+        # Hint on the person's turn (Velto answers after a book move too),
+        # asked again after the next move if no answer comes: Engine > Hint.
         for _ in range(6):
             start = self.marks["hint"] = self.log.size()
             self.menu("n", 6)
