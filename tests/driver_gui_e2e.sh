@@ -53,6 +53,12 @@ before=$(sed -n '1,/^setboard\|analysis mode off/p' out.txt | grep -cE "$thinkin
 [ "$before" = 0 ] || fail "refused setboard: $before thinking lines in the fallback position"
 [ "$(grep -cE "$thinking" out.txt)" -gt 0 ] || fail "refused setboard: no analysis after a valid setboard"
 
+# A refused setboard on the command line does not bind a UCI session, whose
+# GUI sets every position itself.
+{ printf 'uci\nposition startpos\ngo depth 3\n'; sleep 1; printf 'quit\n'; } |
+  timeout 20 "$velto" setboard 8/8/8/8/8/8/8/8 w - - > out.txt
+grep -Eq '^bestmove [a-h][1-8][a-h][1-8]' out.txt || fail "UCI after a refused setboard: $(grep '^bestmove' out.txt)"
+
 # ? during the engine's own search: the move comes at once, not at the
 # planned time (st 30).  Right after the engine's move, while it ponders,
 # and in force mode, ? does nothing.

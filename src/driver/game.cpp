@@ -74,6 +74,9 @@ void process_line() {
       first_line = false;
       if (is_uci_request(text)) {
         line_length = 0;
+        // A setboard of the command line refused its text: a UCI GUI sets
+        // every position itself.
+        game_state.position_refused = false;
         start_uci();
         return;
       }
