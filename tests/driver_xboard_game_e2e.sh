@@ -95,21 +95,27 @@ game() {
   wait $white $black
   pids=""
   [ $status -eq 2 ] && { echo "$name after $plies plies: $moves"; return; }
-  [ $plies -ge 2 ] || fail "$name: only $plies plies"
+  [ $plies -ge 1 ] || fail "$name: no move"
   echo "$name: $plies plies, ${ended:-adjudicated}"
 }
 
 game "from the start"
-# Castling both ways and promotions are near at hand.
-game "castling and promotion" "r3k2r/1P4pp/8/8/8/8/1p4PP/R3K2R w KQkq - 0 1"
+# Castling rights on both wings and promotions at hand.
+game "castling rights and promotions" "r3k2r/1P4pp/8/8/8/8/1p4PP/R3K2R w KQkq - 0 1"
 game "black begins" "r3k2r/p1pp1ppp/8/8/8/8/P1PP1PPP/R3K2R b KQkq - 0 1"
 # A won ending, played out to the mate.
 game "to the mate" "8/8/8/4k3/8/8/8/3QK3 w - - 0 1"
 grep -q 'computer mates' white.txt black.txt || fail "to the mate: no mate"
 
-# The games reach the special forms: a promotion and a castling king.
-[[ $all_moves =~ [a-h][27][a-h][18][qrbn] ]] || fail "no promotion was played"
-[[ " $all_moves" =~ \ (e1g1|e1c1|e8g8|e8c8)\  ]] || fail "no castling was played"
+# The special forms as mates in one: castling (the only mate there) as the
+# king's step, and a promotion (to a queen or a rook) with its lower-case
+# letter.
+for c in "8/8/8/8/4p1p1/2N1pk2/7P/4K2R w K - 0 1|e1g1" "k7/2P5/1K6/8/8/8/8/8 w - - 0 1|c7c8[qr]"; do
+  all_moves=""
+  want=${c#*|}
+  game "mate by $want" "${c%|*}"
+  [[ $all_moves =~ ^$want\ $ ]] || fail "mate by $want: the engine played '$all_moves'"
+done
 
 [ $failures -eq 0 ] && echo "every move line is a coordinate move"
 exit $((failures > 0))
