@@ -58,6 +58,8 @@ bool searched_reply(Move& out) {
   SearchLimits limits;
   limits.depth = HINT_PLIES * ONE_PLY;
   limits.analysis = true;
+  // The helpers the game searches use stay as they are.
+  limits.threads = settings.threads.load();
   static QuietReport quiet;
   stop_search = false;
   const SearchResult found = search_root(position, limits, quiet);
