@@ -194,9 +194,9 @@ TEST_F(History, TakeBacksLeaveTheGameAsIfTheMovesWereNeverMade) {
   EXPECT_EQ(table, trip);
 }
 
-// The thinking line numbers White's moves from the stack's base, so a
-// re-base must leave White on move there: with an odd fifty count one ply
-// more than the count is kept.  Numbers then run on as in the game.
+// A re-base keeps White on move at the new base (with an odd fifty count
+// one ply more than the count is kept), and the thinking line goes on
+// numbering the moves as the game does, not from the new base.
 TEST_F(History, ARebaseWithAnOddFiftyCountKeepsTheMoveNumbers) {
   set_fen("4k3/8/8/8/8/8/P7/4K3 w - -");
   constexpr int FIFTY_AT_REBASE = 101;
@@ -224,9 +224,9 @@ TEST_F(History, ARebaseWithAnOddFiftyCountKeepsTheMoveNumbers) {
   compact_history(position);
   const int kept = static_cast<int>(position.undo_top - position.undo_stack);
   EXPECT_EQ(kept, FIFTY_AT_REBASE + 1);
-  // 102 plies since the base: 51 moves of each side, the 52nd White's.
+  // 102 plies since the base, but still the game's move 385.
   pv_to_text(find_move(position, "d1e1"), line);
-  EXPECT_STREQ(line, "52. Ke1");
+  EXPECT_STREQ(line, "385. Ke1") << "after the re-base";
   play("d1e1");
   pv_to_text(find_move(position, "e8d8"), line);
   EXPECT_STREQ(line, "...Kd8");

@@ -258,6 +258,8 @@ const char* const SETUPS[] = {
 struct Storm {
   Model model = model_of_fen(START);
   int root_side = 1;  // the side the engine's move list was made for
+  // A refused setboard: no move is taken until new or an accepted setboard.
+  bool refused = false;
   std::vector<Model> history;
   std::mt19937 random;
 
@@ -267,6 +269,7 @@ struct Storm {
   void set_up(const Model& m) {
     model = m;
     root_side = m.side;
+    refused = false;
     history.clear();
   }
 
@@ -274,7 +277,7 @@ struct Storm {
     const int roll = below(100);
     // Moves only count for the side the move list belongs to; white and
     // black leave the list as it was.
-    std::vector<ModelMove> legal = model.side == root_side ? legal_moves(model) : std::vector<ModelMove>{};
+    std::vector<ModelMove> legal = model.side == root_side && !refused ? legal_moves(model) : std::vector<ModelMove>{};
     if (roll < 55 && !legal.empty()) {
       const ModelMove mv = legal[static_cast<size_t>(below(static_cast<int>(legal.size())))];
       history.push_back(model);
@@ -305,8 +308,9 @@ struct Storm {
     }
     if (roll < 96) return {"force"};
     const size_t k = static_cast<size_t>(below(static_cast<int>(std::size(SETUPS))));
-    const bool refused = k + 1 == std::size(SETUPS);
-    set_up(model_of_fen(refused ? START : SETUPS[k]));
+    const bool refused_text = k + 1 == std::size(SETUPS);
+    set_up(model_of_fen(refused_text ? START : SETUPS[k]));
+    refused = refused_text;
     return {std::string("setboard ") + SETUPS[k]};
   }
 

@@ -11,6 +11,7 @@
 #include "driver/clock.h"
 #include "driver/game.h"
 #include "driver/search_thread.h"
+#include "engine_setup.h"
 #include "search/search.h"
 
 namespace {
@@ -32,6 +33,10 @@ class ClockTest : public ::testing::Test {
     game_clock.fixed_move_time = 0;
     game_clock.gui_time_known = false;
     game_clock.clock_stamp = static_cast<double>(now_us());
+    // An empty game history at the start of the game.
+    position.undo_top = position.undo_root = position.undo_stack;
+    position.base_ply = 0;
+    game_clock.game_start_ply = 0;
     testing::internal::CaptureStdout();
     run(level_command, {"40", "5", "0"});
     testing::internal::GetCapturedStdout();
@@ -230,6 +235,8 @@ TEST_F(ClockTest, XBoardPeriodFollowsTheGuiClock) {
   run(level_command, {"40", "1", "0"});
   int64_t clock = 60000000;
   for (int move = 1; move <= 80; ++move) {
+    // Both sides' moves so far (the history's plies before the move).
+    position.base_ply = 2 * (move - 1);
     run(time_command, {std::to_string(clock / 10000)});
     game_clock.clock_side = 0;
     update_clocks();
@@ -257,10 +264,16 @@ TEST_F(ClockTest, XBoardPeriodFollowsTheGuiClock) {
 TEST_F(ClockTest, PeriodsCountFromTheStartPositionsSide) {
   for (const int side : {1, -1}) {
     run(level_command, {"40", "1", "0"});
-    game_clock.gui_black_began = true;
+    // The game began with Black to move at move 1.
+    position.side = -1;
+    position.base_ply = 1;
+    start_game_count();
     position.side = side;
     const int last = side == 1 ? 39 : 40;
     for (int move = 1; move <= last; ++move) {
+      // The plies before the mover's own move number `move`: Black's first
+      // one, then two a move.
+      position.base_ply = side == 1 ? 2 * move : 2 * move - 1;
       run(time_command, {"3000"});
       game_clock.clock_side = 0;
       update_clocks();
@@ -270,7 +283,6 @@ TEST_F(ClockTest, PeriodsCountFromTheStartPositionsSide) {
     EXPECT_NEAR(static_cast<double>(game_limits.planned.load()), static_cast<double>(std::min(gui.target, hard)), 2000.0)
         << side;
   }
-  game_clock.gui_black_began = false;
 }
 
 // Where the engine's own clock pictures the GUI's and its budget fits, the
@@ -331,6 +343,57 @@ TEST_F(ClockTest, PonderTimeAndTheGuiClock) {
   update_clocks_from(now_us() - 1000000);
   EXPECT_EQ(game_limits.hard.load(), 600000000u / 41);
   EXPECT_EQ(game_limits.grace.load(), TIME_GRACE);
+}
+
+// The moves to the GUI's control are the game's own: moves entered in force
+// mode (a loaded game, Edit Game) count, and undo and remove take theirs
+// back, whether or not time commands came with the moves.  At 40 moves in
+// 1 min, 36 moves each and three removes leave White at its move 34, with
+// 7 moves to the control.
+TEST_F(ClockTest, PeriodsCountTheGamesOwnMoves) {
+  start_small_engine();
+  const auto line = [](const std::string& text) {
+    std::string words = text;
+    split_line(words.data());
+  };
+  struct Case {
+    const char* name;
+    bool time_before_white_moves;  // as a GUI sends them in a game
+    int removes;
+    int to_go;
+  } cases[] = {{"force-mode moves", false, 0, 4},
+               {"force-mode moves, then removes", false, 3, 7},
+               {"moves with time commands, then removes", true, 3, 7},
+               {"moves, removes and undos", true, 2, 6}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    line("new");
+    run(level_command, {"40", "1", "0"});
+    line("force");
+    const char* const shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int ply = 0; ply < 72; ++ply) {
+      if (c.time_before_white_moves && ply % 2 == 0) run(time_command, {"3000"});
+      line(shuffle[ply % 4]);
+    }
+    for (int k = 0; k < c.removes; ++k) line("remove");
+    if (c.to_go == 6) {
+      // Two plies taken back one at a time and played again.
+      line("undo");
+      line("undo");
+      line("f3g1");
+      line("f6g8");
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("illegal"), std::string::npos) << c.name;
+    ASSERT_EQ(position.side, 1) << c.name;
+    game_state.engine_mode = MODE_NORMAL;
+    run(time_command, {"3000"});
+    game_clock.clock_side = 0;
+    update_clocks();
+    const MoveBudget gui = gui_move_budget(30000000, c.to_go, 0);
+    const int64_t hard = gui.hard - stop_lead(gui.hard);
+    EXPECT_NEAR(static_cast<double>(game_limits.planned.load()), static_cast<double>(std::min(gui.target, hard)), 2000.0)
+        << c.name;
+  }
 }
 
 TEST_F(ClockTest, NoSideClockNeverRunsOutNorOverflows) {

@@ -43,9 +43,11 @@ moves_nl=${shuffle// /$'\n'}$'\n'
 printf -v quiet '\n%.0s' $shuffle  # one newline per move taken in force mode
 force=$'\n\nforce mode on\n\n'
 normal=$'\n\nnormal mode on\n\n'
+# The GUI's move line is in coordinate notation; the console's search keeps
+# long algebraic with its check mark.
 exact "mate on the hundredth half-move" \
   "setboard $back_rank"$'\nforce\n'"$moves_nl"$'sd 3\ngo\n' \
-  $'\n'"$force$quiet"$'\n\ndepth set to 3\n\n'"$normal"$'\nmove Ra1-a8+\n\n' 2
+  $'\n'"$force$quiet"$'\n\ndepth set to 3\n\n'"$normal"$'\nmove a1a8\n\n' 2
 exact "mate on the hundredth half-move, console search" \
   "setboard $back_rank"$'\nforce\n'"$moves_nl"$'search 3\n' \
   $'\n'"$force$quiet"$'\nmove Ra1-a8+\n'
@@ -81,6 +83,18 @@ else
   grep -q -- '-0\.00' "$log" && fail "a draw log line reads -0.00"
 fi
 rm -f velto*.log
+
+# The engine with no legal move after the opponent's: its last thinking line
+# scores a stalemate 0, not the -512 of a mate, and a mate as the protocol
+# writes being mated (-100000).
+for c in "k7/8/1K6/8/8/8/8/2Q5 w - - 0 1|c1c7|0|1/2-1/2 {stalemate}" \
+         "k7/7Q/1K6/8/8/8/8/8 w - - 0 1|h7b7|-100000|computer mates"; do
+  IFS='|' read -r fen move score result <<< "$c"
+  session $'xboard\nprotover 2\npost\nsetboard '"$fen"$'\n'"$move"$'\n' 1
+  last=$(grep -E '^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+' out.txt | tail -1)
+  [[ $last =~ ^\ 2\ +$score\  ]] || fail "no legal move after $move: last thinking line '$last'"
+  grep -qxF "$result" out.txt || fail "no legal move after $move: no '$result'"
+done
 
 # Typed moves whose destination is no square are refused and change nothing:
 # NF3 is no Nd2-f1, so f1 is still free for the knight afterwards.

@@ -37,6 +37,28 @@ exact "mate" $'\n\n\nnormal mode on\n\n\ngame has ended.\n\ncomputer mates\n'
 run "illegal position" "setboard 4k3/8/8/8/8/8/4R3/4K3 w - -" go "?2:^tellusererror" "@0.1"
 exact "illegal position" $'\ntellusererror Illegal position\n\n\nnormal mode on\n\n\ngame has ended.\n\ntellusererror Illegal position\n'
 
+# A refused setboard leaves the engine waiting, as a position with the
+# other king in check does: the starting position it fell back to is not
+# the GUI's board, so it plays no move, analyses nothing and takes no move
+# there, until a setboard it accepts (or new).
+thinking='^ *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ '
+run "refused setboard" post "setboard 8/8/8/8/8/8/8/8 w - -" go "?^game has ended\|^move " analyze "@0.4" e2e4 "@0.2" \
+    exit force e2e4 "setboard 4k3/8/8/8/8/8/4P3/4K3 w - -" analyze "? 1\. K" exit \
+    "setboard 8/8/8/8/8/8/8/8 w - -" force e2e4 new force e2e4 "ping 1" "?^pong 1"
+[ "$(count '^move ')" = 0 ] || fail "refused setboard: the engine moved"
+[ "$(count '^game has ended')" = 1 ] || fail "refused setboard: go did not end at once"
+[ "$(count '^tellusererror Illegal position')" = 3 ] || fail "refused setboard: $(count '^tellusererror') tellusererror lines"
+[ "$(count '^illegal move: e2e4')" = 3 ] || fail "refused setboard: e2e4 taken $((4 - $(count '^illegal move: e2e4'))) times"
+before=$(sed -n '1,/^setboard\|analysis mode off/p' out.txt | grep -cE "$thinking")
+[ "$before" = 0 ] || fail "refused setboard: $before thinking lines in the fallback position"
+[ "$(grep -cE "$thinking" out.txt)" -gt 0 ] || fail "refused setboard: no analysis after a valid setboard"
+
+# A refused setboard on the command line does not bind a UCI session, whose
+# GUI sets every position itself.
+{ printf 'uci\nposition startpos\ngo depth 3\n'; sleep 1; printf 'quit\n'; } |
+  timeout 20 "$velto" setboard 8/8/8/8/8/8/8/8 w - - > out.txt
+grep -Eq '^bestmove [a-h][1-8][a-h][1-8]' out.txt || fail "UCI after a refused setboard: $(grep '^bestmove' out.txt)"
+
 # ? during the engine's own search: the move comes at once, not at the
 # planned time (st 30).  Right after the engine's move, while it ponders,
 # and in force mode, ? does nothing.
@@ -58,12 +80,13 @@ run "move now in analysis" "ping 1" "?^pong 1" nobook post analyze "@0.3" "?" "@
 last=$(grep -E '^ *[0-9]+ +-?[0-9]+ +[0-9]+ ' out.txt | tail -1 | awk '{ print $3 }')
 [ "${last:-0}" -ge 60 ] || fail "? in analysis stopped it after ${last:-?} cs"
 
-# hint: the reply the engine expects after its move, in its move notation,
+# hint: the reply the engine expects after its move, in the coordinate
+# notation of its move lines,
 # as long as the position is the one after that move (also in force mode);
 # nothing before any search and after another move.
 run "hint" hint easy "st 1" e2e4 "?^move " "@0.2" hint "@0.2" force hint a2a3 hint "ping 3" "?^pong 3"
 [ "$(count '^Hint: ')" = 2 ] || fail "hint: $(count '^Hint: ') hint lines"
-grep -Eq '^Hint: ([KQRBN]?[a-h][1-8][-x][a-h][1-8][QRBN]?\+?|0-0|0-0-0)$' out.txt ||
+grep -Eq '^Hint: [a-h][1-8][a-h][1-8][qrbn]?$' out.txt ||
   fail "hint: $(grep '^Hint' out.txt)"
 
 # remove while the engine ponders: both moves are gone, the same side moves
@@ -93,6 +116,13 @@ run "setboard in analysis" post analyze "@0.2" "setboard 4k3/8/8/8/8/8/3PP3/4K3 
 cp "$here/../openings.bin" .
 run "book in a game" post go "?^move " "ping 6" "?^pong 6"
 [ "$(grep -cE '^ *[0-9]+ +-?[0-9]+ ' out.txt)" = 0 ] || fail "the game did not take a book move"
+# Hint answers after a book move too: with the book's expected reply, or,
+# where the book has none (switched off here), a short search's.
+for book in book nobook; do
+  run "hint after a book move, $book" easy post go "?^move " "ping 6" "?^pong 6" "$book" hint "ping 7" "?^pong 7"
+  [ "$(grep -cE '^ *[0-9]+ +-?[0-9]+ ' out.txt)" = 0 ] || fail "hint after a book move ($book): a thinking line (no book move, or the hint's search shown)"
+  grep -Eq '^Hint: [a-h][1-8][a-h][1-8][qrbn]?$' out.txt || fail "hint after a book move ($book): '$(grep '^Hint' out.txt)'"
+done
 run "book in analysis" post analyze "@0.5" exit "ping 7" "?^pong 7"
 [ "$(grep -cE '^ *[0-9]+ +-?[0-9]+ ' out.txt)" -gt 0 ] || fail "analysis of a book position: no thinking"
 

@@ -121,6 +121,32 @@ TEST_F(OutputTest, ThinkingLine) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// XBoard's score column writes mates as the protocol does: 100000 + N for a
+// mate in N moves, -100000 - N when mated in N (N as UCI's score mate
+// counts); other scores in centipawns, rounded as before.
+TEST_F(OutputTest, ThinkingLineMateScores) {
+  set_fen(START);
+  refresh_root();
+  settings.post_enabled = true;
+  struct Case {
+    float score;
+    const char* column;
+  } cases[] = {{512.0f, "100001"},  {511.0f, "100002"},   {507.0f, "100006"}, {-512.0f, "-100000"},
+               {-511.0f, "-100001"}, {-506.0f, "-100006"}, {128.0f, "12800"},  {-128.0f, "-12800"},
+               {0.125f, "12"},       {0.140625f, "14"}};
+  for (const Case& c : cases) {
+    const SearchLine shown{5 * 256, c.score, now_us(), Move{}, 0};
+    testing::internal::CaptureStdout();
+    protocol_report().line(shown);
+    const std::string line = testing::internal::GetCapturedStdout();
+    std::istringstream fields(line);
+    std::string depth, column;
+    fields >> depth >> column;
+    EXPECT_EQ(column, c.column) << c.score << ": " << line;
+  }
+  settings.post_enabled = false;
+}
+
 // The draw score reaches the lines negated (-0.0): both protocols print 0.
 TEST_F(OutputTest, DrawScoreHasNoMinusSign) {
   set_fen(START);

@@ -27,7 +27,7 @@ check() {
   fi
 }
 
-features=$'\nfeature ping=1\nfeature setboard=1\nfeature playother=0\nfeature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\nfeature analyze=1\nfeature colors=1\nfeature ics=0\nfeature myname="Velto 0.4.9 QM by Tavelor [15-01-10]"\nfeature variants="normal"\nfeature name=1\nfeature smp=1\nfeature option="MultiPV -spin 1 1 32"\nfeature exclude=1\nfeature done=1\n\n'
+features=$'\nfeature ping=1\nfeature setboard=1\nfeature playother=0\nfeature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\nfeature analyze=1\nfeature colors=1\nfeature ics=0\nfeature myname="Velto 0.4.9 QM by Tavelor [15-01-10]"\nfeature variants="normal"\nfeature name=1\nfeature smp=1\nfeature memory=1\nfeature option="MultiPV -spin 1 1 32"\nfeature exclude=1\nfeature done=1\n\n'
 
 help=$'\n\nnew                 reset board to start position, set computer to black
 setboard <position> set board to a specific position, set computer to black
@@ -86,6 +86,11 @@ check "hash small"        $'hash 0.5\nhashp 8\nhasha 8\n' \
 usage6=$(printf '\n\nusage: hash <hashsize in MByte>\n\n%.0s' 1 2 3 4 5 6; printf x)
 check "hash refused"      $'hash\nhash -1\nhash nan\nhash inf\nhash 2048\nhash 12abc\nhashp\nhasha x\n' \
   "${usage6%x}"$'\n\nusage: hashp <hashsize in MByte>\n\n\n\nusage: hasha <hashsize in MByte>\n\n'
+# memory N: N MB for all the tables; the main table takes what it can of
+# three quarters, the caches share the rest.
+memory_usage=$'\n\nusage: memory <MBytes for all tables>\n\n'
+check "memory"            $'memory 64\nmemory 128\nmemory\nmemory 0\nmemory 8x\nmemory -3\n' \
+  $'\n# memory 64 MBytes: main hashtable 48.00, pawn hashtable 3.00, piece hashtables 4.00 MBytes each\n\n# memory 128 MBytes: main hashtable 96.00, pawn hashtable 6.00, piece hashtables 8.00 MBytes each\n'"$memory_usage$memory_usage$memory_usage$memory_usage"
 check "level usage"       $'level 40\n'              $'\n\nusage: level <moves> <time> <increment>\n\n'
 check "time usage"        $'time\nst x\n'            $'\n\nusage: time <centiseconds>\n\n\n\nusage: st <seconds per move>\n\n'
 check "setboard usage"    $'setboard\n'              $'\n\nusage: setboard <fen-board-position>\n\n'
@@ -178,6 +183,13 @@ if [ "$(id -u)" = 0 ] && command -v runuser >/dev/null && runuser -u nobody -- t
   fi
   rm -rf "$locked"
 fi
+# Whatever the size, the tables together never take more than it.
+# (Sizes a sanitizer build still allocates quickly.)
+for n in $(seq 1 11 200) 256 333; do printf 'memory %s\n' "$n"; done | timeout 60 "$velto" > out.txt
+# (fields: 3 the total, 7 the main table, 10 the pawn cache, 13 each piece
+# cache)
+over=$(awk -F '[ ,]+' '/^# memory / { if ($7 + $10 + 2 * $13 > $3 + 0.0001 || $7 < $3 * 3 / 8) print }' out.txt)
+[ "$(grep -c '^# memory ' out.txt)" = 21 ] && [ -z "$over" ] || { echo "FAIL: memory sizes: $over"; failures=$((failures + 1)); }
 
 # eval: the first figure is the sum of the other two; nothing changes.
 printf 'eval\nforce\ne2e4\neval\n' | timeout 20 "$velto" > out.txt

@@ -175,8 +175,12 @@ struct Game {
   // black change the side to move but not that list, so a move sent right
   // after them is refused.
   int root_side = 1;
+  // A setboard was refused: the engine takes no move until new or a
+  // setboard it accepts.
+  bool refused = false;
   void reset() {
     set_fen(START);
+    refused = false;
     mode = Mode::NORMAL;
     engine_on_move = thinking = false;
     root_side = position.side;
@@ -262,7 +266,7 @@ TEST_F(ProtocolAbuse, RandomLinesWhileThinkingPonderingAndAnalysing) {
     if (c == "new") {
       game.reset();
     } else if (c == "setboard") {
-      set_fen(command.substr(9).c_str());
+      game.refused = !set_fen(command.substr(9).c_str());
       game.root_side = position.side;
       game.engine_on_move = game.thinking = false;
     } else if (c == "force") {
@@ -301,7 +305,8 @@ TEST_F(ProtocolAbuse, RandomLinesWhileThinkingPonderingAndAnalysing) {
     } else if (w.size() == 1 && !c.empty() && c.size() <= 6 && c != "easy" && c != "hard" &&
                c != "post" && c != "nopost") {
       Move m;
-      if (game.thinking) return;  // ignored: the engine is on move
+      // Ignored while the engine is on move; refused after a refused setboard.
+      if (game.thinking || game.refused) return;
       if (position.side != game.root_side || !game.find(c, m)) return;
       game.play(m);
       line_took_move = true;

@@ -88,6 +88,17 @@ TEST(PvToText, WritesStandardAlgebraicWithMoveNumbers) {
       {"4k3/8/8/8/8/8/8/R3K2R w KQ -", "", "e1g1", "1. 0-0"},
       {"4k3/8/8/8/8/8/8/R3K2R w KQ -", "", "e1c1", "1. 0-0-0"},
       {"5k2/8/8/8/8/8/8/4K2R w K -", "", "e1g1", "1. 0-0+"},
+      // Numbered from the FEN's move number and side to move, as the GUI
+      // numbers the game: Black's first move from a set-up position is
+      // followed by White's move 2 (or the FEN's number plus one).
+      {"4k3/8/8/8/8/8/4P3/4K3 b - - 0 1", "", "e8d7 e2e4 d7d6", "...Kd7 2. e4 Kd6"},
+      {"4k3/8/8/8/8/8/4P3/4K3 b - -", "", "e8d7 e2e4", "...Kd7 2. e4"},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 3 17", "", "e2e4 e8d7 e1e2", "17. e4 Kd7 18. Ke2"},
+      {"4k3/8/8/8/8/8/4P3/4K3 b - - 0 17", "", "e8d7 e2e4", "...Kd7 18. e4"},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 17", "e2e4", "e8d7 e1e2", "...Kd7 18. Ke2"},
+      // A number that cannot be read counts as 1.
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 x", "", "e2e4", "1. e4"},
+      {"4k3/8/8/8/8/8/4P3/4K3 w - - 0 0", "", "e2e4", "1. e4"},
       // A table move that leaves the mover's king attacked (the bishop is
       // pinned) ends the line.
       {"4r1k1/8/8/8/8/8/4B3/4K3 b - -", "", "g8h8 e2d3", "...Kh8"},

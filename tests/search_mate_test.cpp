@@ -67,11 +67,12 @@ struct NoMoveCase {
   float score;  // last_search.score after the search
 };
 
-// Checkmated and stalemated roots have no move to play; neither has an
+// Checkmated and stalemated roots have no move to play (a stalemate scores
+// the draw it is, not the mate every iteration starts from); neither has an
 // illegal position (the side not to move in check), which is not searched.
 const NoMoveCase NO_MOVES[] = {
     {"mated", "k7/1Q6/1K6/8/8/8/8/8 b - -", -MATE_SCORE},
-    {"stalemated", "k7/2Q5/1K6/8/8/8/8/8 b - -", -MATE_SCORE},
+    {"stalemated", "k7/2Q5/1K6/8/8/8/8/8 b - -", DRAW_SCORE},
     {"side_not_to_move_in_check", "k7/8/1K6/8/8/8/8/R7 w - -", 0.0f},  // unsearched: as no search left it
 };
 

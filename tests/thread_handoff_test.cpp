@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -334,7 +335,7 @@ class ThreadPonder : public ThreadHandoff {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_TRUE(game_state.pondering);
-    return std::string(move_to_text(game_state.predicted_move));
+    return std::string(move_to_coordinates(game_state.predicted_move));
   }
   static std::string coordinates(const Move& m) { return move_to_coordinates(m); }
 };
@@ -390,6 +391,37 @@ TEST_F(ThreadPonder, CommandsTakeThePredictionBack) {
     run_line("force");
     ASSERT_TRUE(settle()) << command;
     EXPECT_EQ(game_plies(), 1) << command;
+  }
+}
+
+// A command that drops the ponder search leaves no thinking line of it
+// after the command (the stopped search's own last line included): XBoard
+// would read it against the position the command made ("Impossible move").
+TEST_F(ThreadPonder, DroppedPonderSearchPrintsNoFurtherLine) {
+  const std::regex thinking("(^|\n) *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ ");
+  for (const char* command : {"remove", "undo", "new", "setboard 4k3/8/8/8/8/8/4P3/4K3 w - -", "force"}) {
+    run_line("new");
+    run_line("post");
+    // The engine answers as Black and ponders, so remove has two moves to
+    // take back.
+    run_line("e2e4");
+    ASSERT_TRUE(wait_for_engine_move()) << command;
+    const int64_t start = now_us();
+    while (!game_state.pondering && now_us() - start < 20000000) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(game_state.pondering) << command;
+    // Deep enough that the next line of the ponder search is a while away.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    testing::internal::CaptureStdout();
+    std::printf("MARK\n");
+    run_line(command);
+    const std::string out = testing::internal::GetCapturedStdout();
+    run_line("nopost");
+    EXPECT_FALSE(game_state.pondering) << command;
+    const std::string after = out.substr(out.find("MARK\n") + 5);
+    EXPECT_FALSE(std::regex_search(after, thinking)) << command << ": " << after;
+    ASSERT_TRUE(settle()) << command;
+    run_line("force");
+    ASSERT_TRUE(settle()) << command;
   }
 }
 

@@ -136,6 +136,27 @@ bool material_possible(const Position& pos) {
 // any overflow.
 constexpr int FIFTY_MOST = 10000;
 
+// Passes over one field and the blanks after it.
+const char* next_field(const char* p) {
+  while (*p != '\0' && !is_space(*p)) ++p;
+  return skip_space(p);
+}
+
+// The full-move number, two fields after the en-passant field at p: only
+// the move texts read it.  A missing or unreadable number, 0 or one out of
+// all reason, counts as 1.
+void read_move_number(Position& pos, const char* p) {
+  p = next_field(next_field(p));
+  constexpr int32_t MOVE_NUMBER_LIMIT = 100000;
+  int32_t number = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    number = number * 10 + (*p - '0');
+    if (number > MOVE_NUMBER_LIMIT) break;
+  }
+  if ((*p != '\0' && !is_space(*p)) || number < 1 || number > MOVE_NUMBER_LIMIT) number = 1;
+  pos.base_ply = 2 * (number - 1) + (pos.side < 0 ? 1 : 0);
+}
+
 // The FEN fields; the fault of a rejected placement, or null.  Leaves the
 // root refresh to the caller.
 const char* read_fen(Position& pos, const char* text) {
@@ -150,6 +171,7 @@ const char* read_fen(Position& pos, const char* text) {
   if (*p == '\0') return nullptr;
   const char side = *p++;
   if (side == 'b' || side == 'B') pos.side = -1;
+  pos.base_ply = pos.side < 0 ? 1 : 0;
   if (*p == '\0') return nullptr;
 
   p = skip_space(p);
@@ -168,6 +190,7 @@ const char* read_fen(Position& pos, const char* text) {
   if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8' &&
       static_cast<unsigned char>(p[2]) <= '2')
     pos.ep_square = en_passant_pawn(pos, p[0] - 'a', p[1] - '1');
+  read_move_number(pos, p);
   while (*p != '\0' && !is_space(*p)) ++p;
 
   // The half-move count of the fifty-move rule, when the next field is a

@@ -22,6 +22,7 @@ void clear_position(Position& pos) {
   pos.castling = 0;
   pos.side = 1;
   pos.fifty = 0;
+  pos.base_ply = 0;
   pos.phase = 0;
   pos.undo_top = pos.undo_root = &pos.undo_stack[0];
 }
@@ -89,6 +90,7 @@ void compact_history(Position& pos) {
   if ((used - keep) % 2 != 0) ++keep;  // keep the parity of the move numbers
 
   const int side = pos.side;
+  pos.base_ply += used - keep;
   Move replay[HISTORY_KEEP + 1];
   unmake_into(pos, replay, keep);
   pos.undo_stack[0] = *pos.undo_top;

@@ -115,6 +115,9 @@ struct Position {
   int32_t castling;
   int32_t side;  // +1 White, -1 Black
   int32_t fifty;
+  // Plies of the game before the base entry, counted from a start with White
+  // to move (the FEN's move number and side): the move numbers of the texts.
+  int32_t base_ply;
   // main, pawn, White-attack, Black-attack.
   uint64_t keys[4];
   // Stamp of the marks around the black king, then around the white king.

@@ -64,9 +64,9 @@ int64_t clamp_clock(int64_t t) { return std::clamp(t, -CLOCK_CEILING, CLOCK_CEIL
 // game has none.
 int gui_moves_to_go() {
   if (game_clock.gui_period_moves <= 0) return 0;
-  int64_t played = std::max(game_clock.gui_moves_seen, 1) - 1;
-  // White's moves after a start with Black to move: its first was move 2.
-  if (game_clock.gui_black_began && game_clock.clock_side == 1) ++played;
+  // The mover's own moves before this one, as XBoard numbers them.
+  const int64_t plies = static_cast<int64_t>(position.base_ply) + game_history_plies() - game_clock.game_start_ply;
+  const int64_t played = std::max<int64_t>(plies, 0) / 2;
   return static_cast<int>(game_clock.gui_period_moves - played % game_clock.gui_period_moves);
 }
 
@@ -172,11 +172,9 @@ void reset_clocks() {
   game_clock.clock_side = 0;
 }
 
-void forget_gui_clock() {
-  game_clock.gui_time_known = false;
-  game_clock.gui_moves_seen = 0;
-  game_clock.gui_black_began = false;
-}
+void forget_gui_clock() { game_clock.gui_time_known = false; }
+
+void start_game_count() { game_clock.game_start_ply = position.base_ply - (position.side < 0 ? 1 : 0); }
 
 void update_clocks() { update_clocks_from(now_us()); }
 
@@ -290,7 +288,6 @@ void level_command(char** args) {
   // The GUI's periods, before moves 0 became 40 above: 0 is one period for
   // the whole game.
   game_clock.gui_period_moves = std::clamp<long long>(moves, 0, ARGUMENT_LIMIT);
-  game_clock.gui_moves_seen = 0;
   game_clock.fixed_move_time = 0;
   reset_clocks();
 }
@@ -312,7 +309,6 @@ void time_command(char** args) {
     return;
   }
   ++game_state.move_counter;
-  if (game_clock.gui_moves_seen < INT32_MAX) ++game_clock.gui_moves_seen;
   game_clock.gui_time_left = t * 10000;
   game_clock.gui_time_stamp = now_us();
   game_clock.gui_time_known = true;

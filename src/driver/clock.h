@@ -30,14 +30,13 @@ struct GameClock {
   // Moves per period of the GUI's control as the last level command gave it;
   // 0 when the whole game is one period (sudden death or increments only).
   int64_t gui_period_moves = 40;
-  // time commands since the last new, setboard or level: the GUI sends one
-  // before each of the engine's moves, so this is the number of the move the
-  // engine is about to make in the GUI's count.
-  int32_t gui_moves_seen = 0;
-  // The game's start position (setboard) had Black to move.  XBoard numbers
-  // moves from it in full moves, so White's first move is its move 2 and
-  // White's periods end one move of its own earlier.
-  bool gui_black_began = false;
+  // The game position's ply count (base_ply and its history) when the game
+  // began (new, setboard), less the plies of the side to move then: XBoard
+  // counts the periods from the set-up position's move 1, and after a start
+  // with Black to move White's first move is its move 2, so White's periods
+  // end one move of its own earlier.  The moves played since (in any mode,
+  // less those undo and remove took back) place the end of the period.
+  int32_t game_start_ply = 0;
 
   // now_us by which the running search must end so that the engine's move
   // reaches the GUI in time; 0 when no clock of the GUI bounds it.
@@ -93,6 +92,9 @@ void update_clocks();
 void update_clocks_from(int64_t search_base);
 // Forgets the GUI's clock of the last game (new, setboard).
 void forget_gui_clock();
+// The game position is the start of a new game (new, setboard): the moves
+// to the GUI's controls count from it.
+void start_game_count();
 
 // No time limit for the next search: no planned time, no hard stop.
 void clear_time_limits();

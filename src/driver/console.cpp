@@ -153,6 +153,43 @@ void piece_cache_size_command(char** args) {
   table_size_command(args, "hasha", allocate_piece_tables, piece_tables[0], "piece hashtables", " each");
 }
 
+namespace {
+
+// Requests stay below 2048 MiB, as the size commands' do.
+uint32_t table_request(uint64_t bytes) {
+  constexpr uint64_t MOST = (2048ull << 20) - 1;
+  return static_cast<uint32_t>(bytes < MOST ? bytes : MOST);
+}
+
+// Most megabytes memory takes; XBoard's own limit lies far below.
+constexpr long MEMORY_LIMIT_MIB = 1000000;
+
+}  // namespace
+
+void memory_command(char** args) {
+  // XBoard's memory N: N MB for all the tables together.  The main table
+  // gains most from room, so it takes the largest size it can have within
+  // three quarters; the pawn cache and the two piece caches share the rest
+  // in equal thirds.  Each table holds the largest power of two of entries
+  // that fits its part, so together they never exceed N.
+  char* end = nullptr;
+  errno = 0;
+  const long mib = args[0] != nullptr ? std::strtol(args[0], &end, 10) : 0;
+  if (args[0] == nullptr || end == args[0] || *end != 0 || mib < 1 || errno == ERANGE) {
+    print_line("\nusage: memory <MBytes for all tables>\n");
+    return;
+  }
+  const uint64_t total = static_cast<uint64_t>(mib < MEMORY_LIMIT_MIB ? mib : MEMORY_LIMIT_MIB) << 20;
+  release_position();
+  allocate_table(main_table, table_request(total / 4 * 3));
+  const uint64_t rest = total > main_table.byte_size ? total - main_table.byte_size : 0;
+  allocate_table(pawn_table, table_request(rest / 3));
+  allocate_piece_tables(table_request(rest / 3));
+  // A "# " line is no command for XBoard.
+  std::printf("# memory %ld MBytes: main hashtable %.2f, pawn hashtable %.2f, piece hashtables %.2f MBytes each\n", mib,
+              main_table.byte_size / 1048576.0, pawn_table.byte_size / 1048576.0, piece_tables[0].byte_size / 1048576.0);
+}
+
 void cores_command(char** args) {
   // XBoard's cores: the most threads the engine may use.  More than Velto
   // can run is taken as its most; it applies from the next search on.

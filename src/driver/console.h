@@ -12,6 +12,8 @@ void nobook_command();
 void main_table_size_command(char** args);
 void pawn_cache_size_command(char** args);
 void piece_cache_size_command(char** args);
+// memory N: N MB for the main table and the caches together (XBoard).
+void memory_command(char** args);
 // cores N: the threads of the searches from the next one on.
 void cores_command(char** args);
 // searchtype classic|modern: the search of the next searches.

@@ -74,6 +74,9 @@ void process_line() {
       first_line = false;
       if (is_uci_request(text)) {
         line_length = 0;
+        // A setboard of the command line refused its text: a UCI GUI sets
+        // every position itself.
+        game_state.position_refused = false;
         start_uci();
         return;
       }
@@ -155,7 +158,8 @@ void split_line(char* line) {
 bool first_legal_root_move(Move& out) {
   // With the other king in check the position is no game position: the
   // search answers it with no move, and taking the king is none either.
-  if (king_attacked(position, -position.side)) return false;
+  // Nor is the fallback of a refused setboard.
+  if (game_state.position_refused || king_attacked(position, -position.side)) return false;
   for (const Move* m = root_moves; m < root_moves_end; ++m) {
     if (m->piece * position.side > 0 && is_legal_move(position, *m)) {
       out = *m;
@@ -184,7 +188,9 @@ void react_to_finished_search() {
   if (game_state.engine_mode == MODE_NORMAL && game_state.engine_on_move) {
     Move move;
     if (owed_move(move)) {
-      std::printf("\nmove %s\n\n", game_move_text(move));
+      // The GUI reads its engine's moves in coordinate notation (castling as
+      // the king's step, e1g1); the console's searches keep long algebraic.
+      std::printf("\nmove %s\n\n", move_to_coordinates(move));
       game_state.engine_on_move = false;
       game_clock.gui_time_known = false;
       play_game_move(move);
@@ -194,7 +200,7 @@ void react_to_finished_search() {
       std::printf("\ngame has ended.\n");
       // The protocol's result line: a stalemate is no win for anyone, and a
       // position with the other king in check is no game at all.
-      if (king_attacked(position, -position.side))
+      if (game_state.position_refused || king_attacked(position, -position.side))
         std::printf("\ntellusererror Illegal position\n");
       else if (is_stalemate())
         std::printf("\n1/2-1/2 {stalemate}\n");

@@ -19,6 +19,10 @@ struct GameState {
   bool engine_on_move = false;
   bool pondering = false;
   Move predicted_move{};  // the reply a ponder search assumes
+  // setboard refused its text: the starting position it fell back to is not
+  // the GUI's board, so the engine neither searches nor takes moves in it
+  // until new or a setboard it accepts.
+  bool position_refused = false;
 };
 extern GameState game_state;
 

@@ -46,6 +46,7 @@ void print_features() {
   print_line("feature variants=\"normal\"");
   print_line("feature name=1");
   print_line("feature smp=1");
+  print_line("feature memory=1");
   print_analysis_features();
   print_line("feature done=1\n");
 }
@@ -55,7 +56,7 @@ void print_features() {
 void drop_search_for_new_position() {
   if (!search_is_idle()) {
     game_state.engine_on_move = false;
-    stop_and_wait();
+    stop_and_drop();
   }
   // Its result belongs to the old position; autoplay would play it even
   // without engine_on_move.
@@ -79,7 +80,8 @@ void setboard_command(char** args) {
   }
   fen[length] = 0;
   const bool refused = !set_game_fen(fen);
-  game_clock.gui_black_began = position.side == -1;
+  game_state.position_refused = refused;
+  start_game_count();
   reset_clocks();
   // A refused text leaves the starting position; a position whose side not
   // to move stands in check is kept, but the engine will not play in it.
@@ -118,6 +120,7 @@ void take_back_command(const char* word, int plies) {
     return;
   }
   game_state.engine_on_move = false;
+  stop_and_drop();
   release_position();
   search_done = false;
   retract_moves(position, plies);
@@ -208,7 +211,8 @@ void release_position_for(const char* command) {
 
 void apply_user_move(const char* text) {
   Move move;
-  if (!parse_move(text, &move, root_moves, root_moves_end)) {
+  // After a refused setboard no move is one of the GUI's position.
+  if (game_state.position_refused || !parse_move(text, &move, root_moves, root_moves_end)) {
     std::printf("\nillegal move: %s\n", text);
     return;
   }
@@ -244,7 +248,12 @@ void apply_user_move(const char* text) {
   // this line).
   if (game_state.engine_mode == MODE_NORMAL && (!search_is_idle() || (search_done && game_state.engine_on_move))) return;
   bool was_searching = !search_is_idle();
-  stop_and_wait();
+  // An analysis goes on with the move made: the stopped one's lines are of
+  // the position before it.
+  if (game_state.engine_mode == MODE_ANALYZE)
+    stop_and_drop();
+  else
+    stop_and_wait();
   // Taking the king is no move either: nothing could be searched after it.
   if (!is_playable_move(position, move)) {
     std::printf("\nillegal move: %s\n", text);
@@ -265,6 +274,8 @@ void nothing(char**) {}
 void new_command(char**) {
   drop_search_for_new_position();
   new_game();
+  game_state.position_refused = false;
+  start_game_count();
   reset_clocks();
   game_state.engine_mode = MODE_NORMAL;
 }
@@ -360,6 +371,7 @@ constexpr CommandRow COMMANDS[] = {
     {"strength", strength_command, ENDS_LINE, KEEPS},
     {"bookfile", book_file_command, ENDS_LINE, KEEPS},
     {"bestbookmove", best_book_move_command, ENDS_LINE, KEEPS},
+    {"memory", memory_command, ENDS_LINE, KEEPS},
     {"auto", [](char**) { auto_command(); }, ENDS_LINE, KEEPS},
     {"board", [](char**) { board_command(); }, ENDS_LINE, KEEPS},
     {"debug", debug_command, ENDS_LINE, KEEPS},

@@ -38,6 +38,11 @@ FILE* log_file = nullptr;
 bool book_problem_logged = false;  // under log_mutex
 std::mutex log_mutex;
 
+// Orders the thinking lines after mute_thinking_lines: once it has
+// returned, no line of the dropped search reaches the GUI.
+std::mutex thinking_mutex;
+bool thinking_muted = false;  // under thinking_mutex
+
 // A value that rounds to zero at the printed precision (unit) is printed as
 // +0: the negated draw score -0.0 and tiny negative values would read "-0".
 double signless_zero(double value, double unit) { return std::nearbyint(value / unit) == 0.0 ? 0.0 : value; }
@@ -53,13 +58,24 @@ void uci_score(double s, char* out, size_t size) {
     std::snprintf(out, size, "cp %lld", std::llround(s * 100.0));
 }
 
+// XBoard's score column: centipawns, or as the protocol writes mates,
+// 100000 + N for a mate in N moves and -100000 - N when mated in N (N
+// counted as UCI's score mate counts it).
+long long xboard_score(double s) {
+  if (s > MATE_THRESHOLD) return 100000 + std::llround(MATE_SCORE + 1.0 - s);
+  if (s < -MATE_THRESHOLD) return -100000 - std::llround(s + MATE_SCORE);
+  // Rounded as printf rounds, halves to even.
+  return static_cast<long long>(std::nearbyint(signless_zero(s * 100.0, 1.0)));
+}
+
 // XBoard's thinking line (with post) and the game log's line (with log on)
 // of a line of the search.
 void print_thinking(int depth, float score, double elapsed, uint64_t nodes, const char* line) {
   if (settings.post_enabled) {
-    std::printf("%2d %5.0f %8.0f %12lld %s\n", depth / ONE_PLY,
-                signless_zero(static_cast<double>(score) * 100.0, 1.0), elapsed / 10000.0,
-                static_cast<long long>(nodes), line);
+    const std::lock_guard<std::mutex> lock(thinking_mutex);
+    if (!thinking_muted)
+      std::printf("%2d %5lld %8.0f %12lld %s\n", depth / ONE_PLY, xboard_score(score), elapsed / 10000.0,
+                  static_cast<long long>(nodes), line);
   }
   const std::lock_guard<std::mutex> lock(log_mutex);
   if (settings.logging_enabled && log_file != nullptr) {
@@ -151,6 +167,11 @@ SearchReport& protocol_report() {
 
 void report_uci_line(int depth, int64_t start, float score, const char* pv) {
   print_uci_info(SearchLine{depth, score, start, Move{}, 0}, pv);
+}
+
+void mute_thinking_lines(bool muted) {
+  const std::lock_guard<std::mutex> lock(thinking_mutex);
+  thinking_muted = muted;
 }
 
 const char* score_text(float score) {

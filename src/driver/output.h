@@ -11,6 +11,10 @@
 SearchReport& protocol_report();
 // The UCI form of a thinking line with its principal variation pv.
 void report_uci_line(int depth, int64_t start, float score, const char* pv);
+// While set, XBoard's thinking lines are not printed (the game log keeps
+// its lines): the running search is dropped with the position it searched.
+// A line that is being printed when it is set is printed whole first.
+void mute_thinking_lines(bool muted);
 const char* score_text(float score);
 void print_board(const Position& pos, FILE* file);
 char* position_to_fen(const Position& pos, char* buffer);

@@ -70,6 +70,11 @@ void signal_finished_search() {
 }  // namespace
 
 void search_game_position(int depth, bool analysis, bool protocol) {
+  // No position of the GUI's to search: no move, no line.
+  if (game_state.position_refused) {
+    last_search = SearchResult{};
+    return;
+  }
   SearchLimits& limits = game_limits;
   limits.depth = depth;
   limits.analysis = analysis;
@@ -184,6 +189,13 @@ void stop_and_wait() {
   if (search_is_idle()) return;
   stop_search = true;
   wait_until_idle();
+}
+
+void stop_and_drop() {
+  if (search_is_idle()) return;
+  mute_thinking_lines(true);
+  stop_and_wait();
+  mute_thinking_lines(false);
 }
 
 bool start_search() {

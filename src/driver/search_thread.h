@@ -24,6 +24,10 @@ void create_search_thread();
 bool search_is_idle();
 // Stops a running or requested search and waits until the thread is idle.
 void stop_and_wait();
+// stop_and_wait for a search whose position is gone (take-backs, a new
+// position, a prediction taken back): none of its thinking lines is printed
+// after this is called, also not the one a stopped search ends with.
+void stop_and_drop();
 // Waits, without stopping it, until the running search has ended.
 void wait_until_idle();
 // Requests one search of the game position; does nothing while one runs.

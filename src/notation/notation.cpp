@@ -298,7 +298,8 @@ void write_line(const Move& first_move, char* buffer, bool coordinates) {
     if (listed == nullptr) break;
     m = *listed;
     const int mover = pos.side;
-    const int number = static_cast<int>(pos.undo_top - pos.undo_stack) / 2 + 1;
+    // Numbered as the game is, from the set-up position's move number.
+    const int number = (pos.base_ply + static_cast<int>(pos.undo_top - pos.undo_stack)) / 2 + 1;
     make_move(pos, m);
     // A move from the table that leaves the mover's king attacked (a key
     // collision) ends the line rather than being printed.

@@ -251,6 +251,10 @@ void RootSearch::one_line_iterations(Move* list, int count, bool restricted, int
 // The one-line search's end: the score shown after a stop, a deeper
 // helper's result, and the last line.
 void RootSearch::last_line(const Move* list, int count) {
+  // No legal move at all: mated in check, else stalemate, which is a draw
+  // and not the -512 every iteration starts from.
+  if (is_null(result_.move)) it.score = king_attacked(pos_, pos_.side) ? -MATE_SCORE : DRAW_SCORE;
+
   // A stop before any root move of an iteration was completed leaves its
   // starting -512, which is no mate: the last line shows the score of the
   // completed iteration that chose the move instead, or in the first

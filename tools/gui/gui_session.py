@@ -20,7 +20,6 @@ import time
 
 LINE = re.compile(r"^(\d+) ([<>])first : ?(.*)$")
 COORD = re.compile(r"^[a-h][1-8][a-h][1-8][qrbn]?$")
-VELTO_MOVE = re.compile(r"^[RBQNK]?([a-h][1-8])[-x]([a-h][1-8])([QRBN])?\+?$")
 
 
 def log(text):
@@ -124,17 +123,10 @@ class Brain:
             self.proc.kill()
 
 
-def velto_move_to_coordinates(text, white_to_move):
-    text = text.rstrip("+")
-    rank = "1" if white_to_move else "8"
-    if text == "0-0":
-        return "e" + rank + "g" + rank
-    if text == "0-0-0":
-        return "e" + rank + "c" + rank
-    m = VELTO_MOVE.match(text)
-    if not m:
-        return None
-    return m.group(1) + m.group(2) + (m.group(3) or "").lower()
+def velto_move_to_coordinates(text):
+    """Velto's move lines are in coordinate notation, as a strict client
+    reads them; anything else is no move."""
+    return text if COORD.match(text) else None
 
 
 class Session:
@@ -240,7 +232,7 @@ class Session:
 
     def record_engine_move(self, index):
         text = self.log.entries[index][2][5:].strip()
-        move = velto_move_to_coordinates(text, len(self.moves) % 2 == 0)
+        move = velto_move_to_coordinates(text)
         if move is None:
             self.fail(f"cannot read Velto's move '{text}'")
             return False
@@ -375,8 +367,8 @@ class Session:
         if self.reply(start, wait) is None:
             return self.fail("Velto did not move again after the take-back")
 
-        # Hint on the person's turn, once Velto has searched its move (a
-        # book move leaves no expected reply): Engine > Hint.
+        # Hint on the person's turn (Velto answers after a book move too),
+        # asked again after the next move if no answer comes: Engine > Hint.
         for _ in range(6):
             start = self.marks["hint"] = self.log.size()
             self.menu("n", 6)
