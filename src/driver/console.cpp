@@ -140,7 +140,7 @@ void table_size_command(char** args, const char* command, void (*allocate)(uint3
 }  // namespace
 
 void main_table_size_command(char** args) {
-  table_size_command(args, "hash", [](uint32_t bytes) { allocate_table(main_table, bytes); }, main_table,
+  table_size_command(args, "hash", allocate_main_table, main_table,
                      "main hashtable", "");
 }
 
@@ -181,7 +181,7 @@ void memory_command(char** args) {
   }
   const uint64_t total = static_cast<uint64_t>(mib < MEMORY_LIMIT_MIB ? mib : MEMORY_LIMIT_MIB) << 20;
   release_position();
-  allocate_table(main_table, table_request(total / 4 * 3));
+  allocate_main_table(table_request(total / 4 * 3));
   const uint64_t rest = total > main_table.byte_size ? total - main_table.byte_size : 0;
   allocate_table(pawn_table, table_request(rest / 3));
   allocate_piece_tables(table_request(rest / 3));

@@ -132,6 +132,9 @@ bool set_game_fen(const char* text) {
 
 void new_game() {
   set_fen(START_FEN);
+  // The Modern search keeps the table between the moves of a game, not
+  // from one game to the next.
+  clear_main_table();
   load_book();
   prepare_evaluation(position);
   check_pst_symmetry(position);

@@ -422,7 +422,7 @@ void setoption_command(const Words& w) {
     finish_go();
     const uint32_t bytes = static_cast<uint32_t>(number) << 20;
     if (same_word(name, "Hash")) {
-      allocate_table(main_table, bytes);
+      allocate_main_table(bytes);
     } else if (same_word(name, "PawnHash")) {
       allocate_table(pawn_table, bytes);
     } else {

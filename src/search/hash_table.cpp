@@ -16,7 +16,7 @@ HashEntry* main_entries() { return static_cast<HashEntry*>(main_table.entries); 
 }  // namespace
 
 void allocate_tables(uint32_t main_bytes, uint32_t pawn_bytes, uint32_t piece_bytes) {
-  allocate_table(main_table, main_bytes);
+  allocate_main_table(main_bytes);
   allocate_table(pawn_table, pawn_bytes);
   allocate_piece_tables(piece_bytes);
 }
@@ -32,6 +32,11 @@ void clear_main_table() {
   static constexpr HashEntry empty_bucket[2] = {EMPTY, EMPTY};
   HashEntry* const end = e + main_table.entry_count;
   for (HashEntry* bucket = e; bucket != end; bucket += 2) std::memcpy(bucket, empty_bucket, sizeof empty_bucket);
+}
+
+void allocate_main_table(uint32_t bytes) {
+  allocate_table(main_table, bytes);
+  clear_main_table();
 }
 
 int main_table_permille() {

@@ -58,6 +58,9 @@ constexpr uint32_t MAIN_TABLE_MIB = 32;
 // The start-up sizes (and the tests' and benchmarks' own) of all four tables.
 void allocate_tables(uint32_t main_bytes, uint32_t pawn_bytes, uint32_t piece_bytes);
 void clear_main_table();
+// The main table at a new size, every entry free (the Modern search, which
+// does not clear it before each search, counts on that).
+void allocate_main_table(uint32_t bytes);
 // Thousandths of the main table written since it was last cleared, from a
 // sample of its first entries.
 int main_table_permille();
