@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <chrono>
 #include <cstring>
-#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -397,8 +397,18 @@ TEST_F(ThreadPonder, CommandsTakeThePredictionBack) {
 // A command that drops the ponder search leaves no thinking line of it
 // after the command (the stopped search's own last line included): XBoard
 // would read it against the position the command made ("Impossible move").
+// A thinking line: depth, score, time and nodes, numbers all, then the line.
+bool has_thinking_line(const std::string& text) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    long long depth, score, time, nodes;
+    if (fields >> depth >> score >> time >> nodes && fields.peek() == ' ') return true;
+  }
+  return false;
+}
+
 TEST_F(ThreadPonder, DroppedPonderSearchPrintsNoFurtherLine) {
-  const std::regex thinking("(^|\n) *[0-9]+ +-?[0-9]+ +[0-9]+ +[0-9]+ ");
   for (const char* command : {"remove", "undo", "new", "setboard 4k3/8/8/8/8/8/4P3/4K3 w - -", "force"}) {
     run_line("new");
     run_line("post");
@@ -418,7 +428,7 @@ TEST_F(ThreadPonder, DroppedPonderSearchPrintsNoFurtherLine) {
     run_line("nopost");
     EXPECT_FALSE(game_state.pondering) << command;
     const std::string after = out.substr(out.find("MARK\n") + 5);
-    EXPECT_FALSE(std::regex_search(after, thinking)) << command << ": " << after;
+    EXPECT_FALSE(has_thinking_line(after)) << command << ": " << after;
     ASSERT_TRUE(settle()) << command;
     run_line("force");
     ASSERT_TRUE(settle()) << command;
