@@ -98,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string fen = fuzz::text_of(data, size);
   set_fen(fen.c_str());
   if (const char* fault = position_fault(position)) fuzz::fail("after set_fen:", fault);
-  fuzz::require(position.undo_top == position.undo_stack && position.fifty == 0,
+  // The half-move count comes from the text (at most 10000).
+  fuzz::require(position.undo_top == position.undo_stack && position.fifty >= 0 && position.fifty <= 10000,
                 "set-up left history");
   const Move* end = root_moves_end;
   fuzz::require(end >= root_moves && end - root_moves <= MAX_MOVES, "root move count");
