@@ -228,9 +228,13 @@ last_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/'
 # of a move list cut short.
 run "tiny clock" "setoption name OwnBook value false" "position startpos moves e2e4 e7e5 g1f3 b8c6" \
     "go wtime 100 btime 100" "?^bestmove"
+# The knight takes on e5 only in a search too shallow to see ...Nxe5; a
+# sanitizer build (ten times slower) may not get past two plies in the few
+# milliseconds, so the move is judged only after a third ply.
 tiny_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/')
-[ "$(bestmove | cut -d' ' -f2)" != f3e5 ] && [ "${tiny_nodes:-0}" -gt 100 ] ||
-  fail "tiny clock: $(bestmove) after ${tiny_nodes:-no} nodes"
+tiny_depth=$(grep '^info depth' uci.txt | tail -1 | cut -d' ' -f3)
+[ "${tiny_nodes:-0}" -gt 100 ] && { [ "${tiny_depth:-0}" -lt 3 ] || [ "$(bestmove | cut -d' ' -f2)" != f3e5 ]; } ||
+  fail "tiny clock: $(bestmove) after ${tiny_nodes:-no} nodes, depth ${tiny_depth:-?}"
 
 # Malformed go and setoption lines are ignored: no search starts.
 run "malformed" "go wtime soon" "go depth" "setoption name Hash value lots" "setoption name Hash value 0" \
