@@ -325,7 +325,8 @@ TEST_F(UciCommands, InfoLineFields) {
     const char* text;  // empty: nothing printed; else the head of the line
   } calls[] = {{false, 500000, ""},
                {false, 1500000, "info depth 8 currmove e2e4 currmovenumber 3\n"},
-               {true, 1500000, "info depth 8 seldepth 12 time 1500 nodes "}};
+               // The line reads the clock itself: 1500 ms and a few more.
+               {true, 1500000, "info depth 8 seldepth 12 time 150"}};
   for (const auto& c : calls) {
     const SearchProgress p{8 * 256, now - c.started_ago, now, e2e4, 3, 12};
     testing::internal::GetCapturedStdout();

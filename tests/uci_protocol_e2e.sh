@@ -228,13 +228,17 @@ last_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/'
 # of a move list cut short.
 run "tiny clock" "setoption name OwnBook value false" "position startpos moves e2e4 e7e5 g1f3 b8c6" \
     "go wtime 100 btime 100" "?^bestmove"
-# The knight takes on e5 only in a search too shallow to see ...Nxe5; a
-# sanitizer build (ten times slower) may not get past two plies in the few
-# milliseconds, so the move is judged only after a third ply.
+# The knight takes on e5 only in a search too shallow to see ...Nxe5, so the
+# move is judged after a third ply.  A sanitizer build (run_tests sets its
+# options) is ten times slower: it must only answer.
 tiny_nodes=$(grep '^info' uci.txt | tail -1 | sed 's/.* nodes \([0-9]*\) .*/\1/')
 tiny_depth=$(grep '^info depth' uci.txt | tail -1 | cut -d' ' -f3)
-[ "${tiny_nodes:-0}" -gt 100 ] && { [ "${tiny_depth:-0}" -lt 3 ] || [ "$(bestmove | cut -d' ' -f2)" != f3e5 ]; } ||
-  fail "tiny clock: $(bestmove) after ${tiny_nodes:-no} nodes, depth ${tiny_depth:-?}"
+if [ -n "${ASAN_OPTIONS:-}${TSAN_OPTIONS:-}" ]; then
+  bestmove | grep -q '^bestmove [a-h][1-8][a-h][1-8]' || fail "tiny clock: $(bestmove)"
+else
+  [ "${tiny_nodes:-0}" -gt 100 ] && { [ "${tiny_depth:-0}" -lt 3 ] || [ "$(bestmove | cut -d' ' -f2)" != f3e5 ]; } ||
+    fail "tiny clock: $(bestmove) after ${tiny_nodes:-no} nodes, depth ${tiny_depth:-?}"
+fi
 
 # Malformed go and setoption lines are ignored: no search starts.
 run "malformed" "go wtime soon" "go depth" "setoption name Hash value lots" "setoption name Hash value 0" \
