@@ -53,16 +53,7 @@ struct Reductions {
 };
 const Reductions reductions;
 
-inline bool is_promotion(const Move& m) {
-  return m.kind == KIND_PROMOTE_QUEEN || m.kind == KIND_PROMOTE_KNIGHT || m.kind == KIND_PROMOTE_BISHOP ||
-         m.kind == KIND_PROMOTE_ROOK;
-}
-
 inline int type_of(int piece) { return piece > 0 ? piece : -piece; }
-
-inline float static_value(const Position& pos) {
-  return (evaluate(pos) + pos.undo_top->move.score) * static_cast<float>(pos.side) + SIDE_TO_MOVE_BONUS;
-}
 
 // The victim's value of a capture (en passant takes a pawn).
 inline int victim_value(const Position& pos, const Move& m) {

@@ -8,6 +8,7 @@
 #include "board/attack.h"
 #include "board/keys.h"
 #include "board/position.h"
+#include "eval/evaluate.h"
 #include "search/counters.h"
 #include "search/search.h"
 
@@ -88,6 +89,16 @@ inline bool only_kings_left(const Position& pos) {
 // The side to move is in check and has no legal move.  Only asked where the
 // fifty-move rule would end the line; the moves tried are not counted.
 bool is_checkmate(Position& pos);
+
+inline bool is_promotion(const Move& m) {
+  return m.kind == KIND_PROMOTE_QUEEN || m.kind == KIND_PROMOTE_KNIGHT || m.kind == KIND_PROMOTE_BISHOP ||
+         m.kind == KIND_PROMOTE_ROOK;
+}
+
+// The static value of pos for the side to move, as quiescence stands pat.
+inline float static_value(const Position& pos) {
+  return (evaluate(pos) + pos.undo_top->move.score) * static_cast<float>(pos.side) + SIDE_TO_MOVE_BONUS;
+}
 
 // Plays root move list[i]; an illegal one is taken back and leaves the list
 // (of count moves) for good: false.

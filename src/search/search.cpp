@@ -55,11 +55,6 @@ float level_margin(int elo) {
 // A test position solved again this late stops the search.
 constexpr int64_t SOLUTION_HOLD = 10000000;
 
-inline bool is_promotion(const Move& m) {
-  return m.kind == KIND_PROMOTE_QUEEN || m.kind == KIND_PROMOTE_KNIGHT || m.kind == KIND_PROMOTE_BISHOP ||
-         m.kind == KIND_PROMOTE_ROOK;
-}
-
 inline void request_stop() { stop_search.store(true, std::memory_order_relaxed); }
 inline bool stop_requested() { return stop_search.load(std::memory_order_relaxed); }
 
@@ -72,11 +67,6 @@ int restrict_root_moves(const SearchLimits& limits, Move* list, int count) {
     if (!left_out) list[kept++] = list[k];
   }
   return kept;
-}
-
-// The root's static value for the side to move, as quiesce stands pat.
-float static_root_score(const Position& pos) {
-  return (evaluate(pos) + pos.undo_top->move.score) * static_cast<float>(pos.side) + SIDE_TO_MOVE_BONUS;
 }
 
 // The entry of list[0..count) with m's from, to and kind, if it is legal in
@@ -263,7 +253,7 @@ void RootSearch::last_line(const Move* list, int count) {
     if (it.depth > FIRST_ITERATION_DEPTH) {
       it.score = it.previous_score;
     } else {
-      it.score = static_root_score(pos_);
+      it.score = static_value(pos_);
       it.line = result_.move;
     }
   }
@@ -432,7 +422,7 @@ void RootSearch::several_lines_iterations(Move* list, int count, bool restricted
   } while (!deepening_ends(count, restricted, max_depth));
 
   if (stop_requested() && it.score == -MATE_SCORE && count > 0)
-    it.score = it.depth > FIRST_ITERATION_DEPTH ? it.previous_score : static_root_score(pos_);
+    it.score = it.depth > FIRST_ITERATION_DEPTH ? it.previous_score : static_value(pos_);
   if (level) {
     choose_level_move(level_moves, level_scores, level_count);
     return;
