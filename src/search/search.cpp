@@ -49,7 +49,7 @@ constexpr int64_t LEVEL_LONGEST_WAIT = 1500000;
 // The margin within which a level draws its move: a twentieth of a pawn at
 // the top level, growing by a pawn per 1000 Elo below it.
 float level_margin(int elo) {
-  return 0.05f + static_cast<float>(LEVEL_MAX_ELO - std::clamp(elo, LEVEL_MIN_ELO, LEVEL_MAX_ELO)) / 1000.0f;
+  return 0.02f + static_cast<float>(LEVEL_MAX_ELO - std::clamp(elo, LEVEL_MIN_ELO, LEVEL_MAX_ELO)) / 2500.0f;
 }
 
 // A test position solved again this late stops the search.
@@ -565,13 +565,13 @@ void set_level(SearchLimits& limits, int elo) {
   if (elo <= 0) return;
   elo = std::clamp(elo, LEVEL_MIN_ELO, LEVEL_MAX_ELO);
   limits.strength = elo;
-  // From 200 nodes at the lowest level, doubling every 120 Elo (about 200k
-  // at the top level).
-  const auto budget = static_cast<uint64_t>(200.0 * std::exp2((elo - LEVEL_MIN_ELO) / 120.0));
+  // From 500 nodes at the lowest level, doubling every 100 Elo (about 2
+  // million at the top level).
+  const auto budget = static_cast<uint64_t>(500.0 * std::exp2((elo - LEVEL_MIN_ELO) / 100.0));
   const uint64_t asked = limits.nodes.load();
   limits.nodes = asked == 0 ? budget : std::min(asked, budget);
   // Now and then a move is searched too shallow to see a tactic.
-  const int miss_in_thousand = (LEVEL_MAX_ELO - elo) / 4;
+  const int miss_in_thousand = (LEVEL_MAX_ELO - elo) / 8;
   if (std::rand() % 1000 < miss_in_thousand) limits.depth = std::min(limits.depth, FIRST_ITERATION_DEPTH + ONE_PLY);
 }
 
