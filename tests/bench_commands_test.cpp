@@ -111,6 +111,20 @@ TEST_F(BenchSearch, TimesEachPositionOfTheSuite) {
   EXPECT_EQ(read_text("100.epd"), "");
 }
 
+TEST_F(BenchSearch, ATimePerPositionBoundsEachSearchAndCountsTheSolved) {
+  write_text("all.epd", SUITE);
+  EngineRun run = run_engine("sd 3\nbenchsearch 1\nquit\n");
+  ASSERT_EQ(run.status, 0) << run.output;
+  // An unsolved position counts the whole second, not the 100 s default.
+  EXPECT_EQ(solution_time(run.output, "nonsense"), 1) << run.output;
+  EXPECT_NE(run.output.find("Solved 2 of 3 in 1 s each\n"), std::string::npos) << run.output;
+  for (const char* bad : {"0", "101", "x", "1s"}) {
+    EngineRun refused = run_engine(std::string("benchsearch ") + bad + "\nquit\n");
+    EXPECT_NE(refused.output.find("usage: benchsearch [seconds per position, 1 to 100]"), std::string::npos) << bad;
+    EXPECT_EQ(refused.output.find("solution time"), std::string::npos) << bad;
+  }
+}
+
 TEST_F(BenchSearch, APromotionIsSolvedByItsOwnPieceOnly) {
   // The search promotes to a queen: a best move naming the rook is not found
   // (two plies: at three the king steps first).

@@ -195,7 +195,19 @@ void bench_command() {
   bench_search();
 }
 
-void benchsearch_command() {
+void benchsearch_command(char** args) {
+  // An optional time per position, in whole seconds (1 to 100).
+  int64_t limit = SUITE_SEARCH_TIME;
+  if (args[0] != nullptr) {
+    char* end = nullptr;
+    const long seconds = std::strtol(args[0], &end, 10);
+    if (end == args[0] || *end != 0 || seconds < 1 || seconds > SUITE_SEARCH_TIME / 1000000) {
+      std::printf("\nusage: benchsearch [seconds per position, 1 to %d]\n\n",
+                  static_cast<int>(SUITE_SEARCH_TIME / 1000000));
+      return;
+    }
+    limit = seconds * 1000000;
+  }
   drop_search_result();
   settings.post_enabled = true;
   std::fflush(stdout);
@@ -217,6 +229,7 @@ void benchsearch_command() {
   limits.watch = &watch;
   double sum = 0;
   int count = 0;
+  int solved = 0;
   char line[SUITE_LINE_SIZE];
   char value[SUITE_LINE_SIZE];
   while (std::fgets(line, sizeof line, suite) != nullptr) {
@@ -231,20 +244,24 @@ void benchsearch_command() {
     refresh_root();
     print_board(position, stdout);
 
-    limits.planned = SUITE_SEARCH_TIME;
-    limits.hard = SUITE_SEARCH_TIME;
+    limits.planned = limit;
+    limits.hard = limit;
     stop_search = false;
     SearchResult r = search_root(position, limits, protocol_report());
 
     epd_field(value, "id ", line);
-    if (r.solution_time == 0) r.solution_time = SUITE_SEARCH_TIME;
+    if (r.solution_time == 0 || r.solution_time > limit) r.solution_time = limit;
+    else ++solved;
     std::printf("%s: %4.3f solution time\n\n", value, static_cast<double>(r.solution_time) / 1000000);
-    if (hard != nullptr && r.solution_time > HARD_THRESHOLD && r.solution_time < SUITE_SEARCH_TIME)
+    if (hard != nullptr && r.solution_time > HARD_THRESHOLD && r.solution_time < limit)
       std::fputs(line, hard);
     sum += std::log(static_cast<double>(r.solution_time));
     ++count;
   }
-  if (count > 0) std::printf("Mean time (geometric) %4.3f s\n", std::exp(sum / count) / 1000000);
+  if (count > 0) {
+    std::printf("Mean time (geometric) %4.3f s\n", std::exp(sum / count) / 1000000);
+    std::printf("Solved %d of %d in %d s each\n", solved, count, static_cast<int>(limit / 1000000));
+  }
   std::fclose(suite);
   if (hard != nullptr) std::fclose(hard);
 }

@@ -7,4 +7,4 @@ extern const char* const BENCH_POSITIONS[BENCH_COUNT];
 
 void test_command(char** args);
 void bench_command();
-void benchsearch_command();
+void benchsearch_command(char** args);

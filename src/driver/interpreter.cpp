@@ -381,7 +381,7 @@ constexpr CommandRow COMMANDS[] = {
     {"divide", divide_command, ENDS_LINE, RELEASES},
     {"test", test_command, ENDS_LINE, RELEASES},
     {"bench", [](char**) { bench_command(); }, ENDS_LINE, RELEASES},
-    {"benchsearch", [](char**) { benchsearch_command(); }, ENDS_LINE, RELEASES},
+    {"benchsearch", benchsearch_command, ENDS_LINE, RELEASES},
     {"makebook", [](char** args) {
        const InputWatch watch;
        makebook_command(args, input_arrived);
