@@ -27,7 +27,7 @@ check() {
   fi
 }
 
-features=$'\nfeature ping=1\nfeature setboard=1\nfeature playother=0\nfeature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\nfeature analyze=1\nfeature colors=1\nfeature ics=0\nfeature myname="Velto 0.4.9 QM by Tavelor [15-01-10]"\nfeature variants="normal"\nfeature name=1\nfeature smp=1\nfeature memory=1\nfeature option="MultiPV -spin 1 1 32"\nfeature option="Search -combo *Classic /// Modern"\nfeature option="BookFile -file "\nfeature option="BestBookMove -check 0"\nfeature option="LimitStrength -check 0"\nfeature option="Strength -slider 2200 1000 2200"\nfeature exclude=1\nfeature done=1\n\n'
+features=$'\nfeature ping=1\nfeature setboard=1\nfeature playother=0\nfeature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\nfeature analyze=1\nfeature colors=1\nfeature ics=0\nfeature myname="Velto 0.4.9 QM by Tavelor [15-01-10]"\nfeature variants="normal"\nfeature name=1\nfeature smp=1\nfeature memory=1\nfeature option="MultiPV -spin 1 1 32"\nfeature option="Search -combo *Classic /// Modern"\nfeature option="BookFile -file "\nfeature option="BestBookMove -check 0"\nfeature option="LimitStrength -check 0"\nfeature option="Strength -slider 2400 1000 2400"\nfeature exclude=1\nfeature done=1\n\n'
 
 help=$'\n\nnew                 reset board to start position, set computer to black
 setboard <position> set board to a specific position, set computer to black
@@ -196,7 +196,7 @@ over=$(awk -F '[ ,]+' '/^# memory / { if ($7 + $10 + 2 * $13 > $3 + 0.0001 || $7
 printf 'xboard\noption Search=Modern\noption Strength=1300\noption LimitStrength=1\noption BestBookMove=1\noption Strength=99\noption Search=Fast\nprotover 2\nquit\n' |
   timeout 20 "$velto" > out.txt
 grep -q '^feature option="Search -combo Classic /// \*Modern"$' out.txt &&
-  grep -q '^feature option="LimitStrength -check 1"$' out.txt && grep -q '^feature option="Strength -slider 1300 1000 2200"$' out.txt &&
+  grep -q '^feature option="LimitStrength -check 1"$' out.txt && grep -q '^feature option="Strength -slider 1300 1000 2400"$' out.txt &&
   grep -q '^feature option="BestBookMove -check 1"$' out.txt || { echo "FAIL: XBoard options"; grep option out.txt; failures=$((failures + 1)); }
 
 # eval: the first figure is the sum of the other two; nothing changes.

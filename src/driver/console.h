@@ -21,7 +21,7 @@ void search_type_command(char** args);
 // modernoff [PART...|none]: parts of the Modern search left out, to measure
 // what each gains.
 void modern_off_command(char** args);
-// strength ELO (1000 to 2200; 0: full strength): the level of game moves.
+// strength ELO (1000 to 2400; 0: full strength): the level of game moves.
 void strength_command(char** args);
 // bookfile [FILE]: a Polyglot book in place of Velto's own (none: the own
 // book again); bestbookmove on|off: its highest weight or a draw by weight.

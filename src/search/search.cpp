@@ -48,8 +48,12 @@ constexpr int64_t LEVEL_LONGEST_WAIT = 1500000;
 
 // The margin within which a level draws its move: a twentieth of a pawn at
 // the top level, growing by a pawn per 1000 Elo below it.
+// From this level up the choice is as narrow as it gets and no tactic is
+// missed on purpose: the higher levels differ by their nodes alone.
+constexpr int LEVEL_NARROWEST = 2200;
+
 float level_margin(int elo) {
-  return 0.02f + static_cast<float>(LEVEL_MAX_ELO - std::clamp(elo, LEVEL_MIN_ELO, LEVEL_MAX_ELO)) / 2500.0f;
+  return 0.02f + static_cast<float>(std::max(LEVEL_NARROWEST - std::clamp(elo, LEVEL_MIN_ELO, LEVEL_MAX_ELO), 0)) / 2500.0f;
 }
 
 // A test position solved again this late stops the search.
@@ -565,13 +569,13 @@ void set_level(SearchLimits& limits, int elo) {
   if (elo <= 0) return;
   elo = std::clamp(elo, LEVEL_MIN_ELO, LEVEL_MAX_ELO);
   limits.strength = elo;
-  // From 500 nodes at the lowest level, doubling every 100 Elo (about 2
+  // From 500 nodes at the lowest level, doubling every 100 Elo (about 8
   // million at the top level).
   const auto budget = static_cast<uint64_t>(500.0 * std::exp2((elo - LEVEL_MIN_ELO) / 100.0));
   const uint64_t asked = limits.nodes.load();
   limits.nodes = asked == 0 ? budget : std::min(asked, budget);
   // Now and then a move is searched too shallow to see a tactic.
-  const int miss_in_thousand = (LEVEL_MAX_ELO - elo) / 8;
+  const int miss_in_thousand = std::max(LEVEL_NARROWEST - elo, 0) / 8;
   if (std::rand() % 1000 < miss_in_thousand) limits.depth = std::min(limits.depth, FIRST_ITERATION_DEPTH + ONE_PLY);
 }
 

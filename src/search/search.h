@@ -60,7 +60,7 @@ struct SearchLimits {
 };
 
 constexpr int LEVEL_MIN_ELO = 1000;
-constexpr int LEVEL_MAX_ELO = 2200;
+constexpr int LEVEL_MAX_ELO = 2400;
 // Makes limits (of a game move with a hard time) play at level elo, 0 for
 // full strength; draws this move's chance of a missed tactic.
 void set_level(SearchLimits& limits, int elo);
