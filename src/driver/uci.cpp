@@ -127,9 +127,9 @@ void print_identity() {
   std::printf("option name BookFile type string default <empty>\n");
   std::printf("option name BestBookMove type check default false\n");
   std::printf("option name UCI_LimitStrength type check default false\n");
-  std::printf("option name UCI_Chess960 type check default false\n");
   std::printf("option name UCI_Elo type spin default %d min %d max %d\n", LEVEL_MAX_ELO, LEVEL_MIN_ELO,
               LEVEL_MAX_ELO);
+  std::printf("option name UCI_Chess960 type check default false\n");
   std::printf("uciok\n");
 }
 
