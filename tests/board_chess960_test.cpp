@@ -55,7 +55,8 @@ TEST_F(Chess960, CastlingInEachArrangement) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.why) + ": " + c.fen);
     ASSERT_TRUE(set_fen(c.fen, true));
-    const Move* castle = castling_of(moves_of(position), c.kind);
+    const std::vector<Move> moves = moves_of(position);
+    const Move* castle = castling_of(moves, c.kind);
     if (c.king_to == nullptr) {
       EXPECT_EQ(castle, nullptr);
       continue;
@@ -91,7 +92,8 @@ TEST_F(Chess960, CastlingInEachArrangement) {
 // move: the target is attacked once the castling rook has left.
 TEST_F(Chess960, CastlingIntoAnXRayIsIllegal) {
   ASSERT_TRUE(set_fen("4k3/8/8/8/8/8/8/rR2K3 w B -", true));
-  const Move* castle = castling_of(moves_of(position), KIND_CASTLE_QUEEN);
+  const std::vector<Move> moves = moves_of(position);
+  const Move* castle = castling_of(moves, KIND_CASTLE_QUEEN);
   ASSERT_NE(castle, nullptr);
   EXPECT_FALSE(is_legal_move(position, *castle));
 }
