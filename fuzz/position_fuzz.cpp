@@ -1,4 +1,4 @@
-// FEN set-up, then every generated move made and unmade with the position
+// FEN set-up (standard and Chess960 castling rules), then every generated move made and unmade with the position
 // checked from scratch after each step, one ply deeper after the moves that
 // change more than two squares or a right, and the evaluation of every legal
 // position reached.
@@ -92,11 +92,12 @@ void walk(float offset, int depth) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::init_engine();
-  if (size > 4096) return 0;
-  const std::string fen = fuzz::text_of(data, size);
-  set_fen(fen.c_str());
+namespace {
+
+// One set-up under the standard game's castling rules or Chess960's, checked
+// and walked.
+void set_up_and_walk(const std::string& fen, bool chess960) {
+  set_fen(fen.c_str(), chess960);
   if (const char* fault = position_fault(position)) fuzz::fail("after set_fen:", fault);
   // The half-move count comes from the text (at most 10000).
   fuzz::require(position.undo_top == position.undo_stack && position.fifty >= 0 && position.fifty <= 10000,
@@ -106,9 +107,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int side = position.side;
   // Moves from a position whose side not to move stands in check would take
   // the king; they are not searched, the set-up must still be sound.
-  if (king_attacked(position, -side)) return 0;
+  if (king_attacked(position, -side)) return;
   (void)evaluate(position);
   nodes_left = 1500;
   walk(score_offset(position), 2);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::init_engine();
+  if (size > 4096) return 0;
+  const std::string fen = fuzz::text_of(data, size);
+  set_up_and_walk(fen, false);
+  set_up_and_walk(fen, true);
   return 0;
 }

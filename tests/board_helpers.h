@@ -104,6 +104,11 @@ inline std::string mirror_fen(const std::string& fen) {
   std::string ordered;
   for (char c : std::string("KQkq"))
     if (rights.find(c) != std::string::npos) ordered += c;
+  // Rook file letters (Shredder-FEN, X-FEN) follow, White's first.
+  for (char c : rights)
+    if (c >= 'A' && c <= 'H' && c != 'K' && c != 'Q') ordered += c;
+  for (char c : rights)
+    if (c >= 'a' && c <= 'h') ordered += c;
   out += ordered.empty() ? "-" : ordered;
   out += ' ';
   if (ep[0] >= 'a' && ep[0] <= 'h')

@@ -108,6 +108,24 @@ uint64_t checked_perft(Position& pos, int depth, std::string& fault) {
   return leaves;
 }
 
+// Chess960 positions (the first from the published Chess960 perft list, then
+// king and rook arrangements of every kind), each count checked against
+// Stockfish's go perft with UCI_Chess960 on; run with their mirrors.
+constexpr unsigned long long CHESS960_LIMIT = 1000000;
+
+std::vector<NamedCase> chess960_cases_and_twins() {
+  std::vector<NamedCase> out;
+  int line = 0;
+  for (const PerftCase& c : read_perft_file(VELTO_TEST_DATA "/perft960.epd")) {
+    ++line;
+    size_t deepest = 0;
+    while (deepest < c.counts.size() && c.counts[deepest] <= CHESS960_LIMIT) ++deepest;
+    out.push_back({"960 line " + std::to_string(line), c, deepest});
+    out.push_back({"mirror of 960 line " + std::to_string(line), PerftCase{mirror_fen(c.fen), c.counts}, deepest});
+  }
+  return out;
+}
+
 // Per-root-move counts, to compare with another program's divide output.
 std::string divide_text(int depth) {
   std::ostringstream out;
@@ -148,6 +166,33 @@ TEST_F(Perft, CountsOfEveryPositionAndItsMirror) {
 TEST_F(Perft, SearchPathKeepsThePositionConsistent) {
   for (const auto& [name, c, deepest] : cases_and_twins()) {
     ASSERT_TRUE(set_fen(c.fen.c_str())) << name;
+    for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= CHECKED_LIMIT; ++d) {
+      std::string fault;
+      const uint64_t n = checked_perft(position, static_cast<int>(d), fault);
+      EXPECT_EQ(fault, "") << name << " depth " << d << ": " << c.fen;
+      EXPECT_EQ(n, c.counts[d - 1]) << name << " depth " << d << ": " << c.fen;
+    }
+  }
+}
+
+TEST_F(Perft, Chess960CountsOfEveryPositionAndItsMirror) {
+  const auto cases = chess960_cases_and_twins();
+  ASSERT_EQ(cases.size(), 36u);
+  for (const auto& [name, c, deepest] : cases) {
+    ASSERT_TRUE(set_fen(c.fen.c_str(), true)) << name << ": " << c.fen;
+    ASSERT_GE(deepest, 3u) << name;
+    for (size_t d = 1; d <= deepest; ++d) {
+      const uint64_t n = perft(position, static_cast<int>(d));
+      EXPECT_EQ(n, c.counts[d - 1]) << name << " depth " << d << ": " << c.fen << "\n"
+                                    << divide_text(static_cast<int>(d));
+      if (n != c.counts[d - 1]) break;
+    }
+  }
+}
+
+TEST_F(Perft, Chess960SearchPathKeepsThePositionConsistent) {
+  for (const auto& [name, c, deepest] : chess960_cases_and_twins()) {
+    ASSERT_TRUE(set_fen(c.fen.c_str(), true)) << name;
     for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= CHECKED_LIMIT; ++d) {
       std::string fault;
       const uint64_t n = checked_perft(position, static_cast<int>(d), fault);

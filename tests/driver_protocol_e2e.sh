@@ -27,7 +27,7 @@ check() {
   fi
 }
 
-features=$'\nfeature ping=1\nfeature setboard=1\nfeature playother=0\nfeature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\nfeature analyze=1\nfeature colors=1\nfeature ics=0\nfeature myname="Velto 0.4.9 QM by Tavelor [15-01-10]"\nfeature variants="normal"\nfeature name=1\nfeature smp=1\nfeature memory=1\nfeature option="MultiPV -spin 1 1 32"\nfeature option="Search -combo *Classic /// Modern"\nfeature option="BookFile -file "\nfeature option="BestBookMove -check 0"\nfeature option="LimitStrength -check 0"\nfeature option="Strength -slider 2400 1000 2400"\nfeature exclude=1\nfeature done=1\n\n'
+features=$'\nfeature ping=1\nfeature setboard=1\nfeature playother=0\nfeature time=1\nfeature draw=0\nfeature sigint=0\nfeature sigterm=0\nfeature reuse=1\nfeature analyze=1\nfeature colors=1\nfeature ics=0\nfeature myname="Velto 0.4.9 QM by Tavelor [15-01-10]"\nfeature variants="normal,fischerandom"\nfeature name=1\nfeature smp=1\nfeature memory=1\nfeature option="MultiPV -spin 1 1 32"\nfeature option="Search -combo *Classic /// Modern"\nfeature option="BookFile -file "\nfeature option="BestBookMove -check 0"\nfeature option="LimitStrength -check 0"\nfeature option="Strength -slider 2400 1000 2400"\nfeature exclude=1\nfeature done=1\n\n'
 
 help=$'\n\nnew                 reset board to start position, set computer to black
 setboard <position> set board to a specific position, set computer to black
@@ -65,8 +65,8 @@ check "word splitting"    $'   ping    3\nping\t3\nxboard \n' \
   $'\n\npong 3\n\n\nillegal move: ping\t3\n\n\nfeature done=0\n\n'
 check "leading dashes"    $'--xboard\n-ping 3\n'     $'\n\nfeature done=0\n\n\n\npong 3\n'
 check "ping"              $'ping 12\nping\n'         $'\n\npong 12\n\n\npong \n'
-check "variant"           $'variant normal\nvariant suicide\nvariant\n' \
-  $'\n\nError: (unsupported variant)\n\n\nError: (unsupported variant)\n\n'
+check "variant"           $'variant normal\nvariant suicide\nvariant\nvariant fischerandom\n' \
+  $'\n\nError: (unsupported variant)\n\n\nError: (unsupported variant)\n\n\n'
 check "name"              $'name Fairy-Max 5.0b\n'   $'\n\nopponent\'s name is Fairy-Max\n\n'
 check "switches"          $'easy\nhard\npost\nnopost\n' \
   $'\n\nponder off\n\n\n\nponder on\n\n\n\npost on\n\n\n\npost off\n\n'

@@ -41,6 +41,9 @@ const char* board_fault(const Position& pos) {
     for (int w = 0; w < 4; ++w) keys[w] ^= key_table[type + 6][s][w];
     phase += board_ops::PHASE_WEIGHT_OF_TYPE[type < 0 ? -type : type];
   }
+  // The main key also holds the part of the rights held (Chess960 rooks).
+  if (pos.castling < 0 || pos.castling > 15) return "castling rights out of range";
+  keys[0] ^= pos.rights_key[pos.castling];
   for (int w = 0; w < 4; ++w)
     if (keys[w] != pos.keys[w]) return "hash word differs from the board";
   if (phase != pos.phase) return "phase differs from the board";
@@ -58,13 +61,15 @@ const char* position_fault(const Position& pos) {
   if (pos.ep_square != 0 && (!on_board(pos.ep_square) || pos.ep_square >= 128 ||
                              piece_on(pos, pos.ep_square) != -pos.side * PAWN))
     return "en-passant square holds no pawn of the side not to move";
-  struct Home { int right, king, rook; };
-  constexpr Home homes[4] = {{WHITE_QUEENSIDE, 4, 0}, {WHITE_KINGSIDE, 4, 7},
-                             {BLACK_QUEENSIDE, 116, 112}, {BLACK_KINGSIDE, 116, 119}};
-  for (const Home& h : homes) {
-    if (!(pos.castling & h.right)) continue;
-    const int colour = h.king == 4 ? 1 : -1;
-    if (piece_on(pos, h.king) != colour * KING || piece_on(pos, h.rook) != colour * ROOK)
+  for (int i = 0; i < 4; ++i) {
+    if (!(pos.castling & (1 << i))) continue;
+    const int colour = i < 2 ? 1 : -1;
+    const int rook = pos.castle_rook[i];
+    const int king = king_square(pos, colour);
+    const bool kingside = (i & 1) != 0;
+    if (rook < 0 || rook >= 128 || !on_board(rook) || piece_on(pos, rook) != colour * ROOK ||
+        rank_of(rook) != (colour > 0 ? 0 : 7) || rank_of(king) != rank_of(rook) ||
+        (kingside ? file_of(king) >= file_of(rook) : file_of(king) <= file_of(rook)))
       return "castling right without king and rook at home";
   }
   return nullptr;

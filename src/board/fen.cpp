@@ -82,19 +82,62 @@ const char* read_placement(Position& pos, const char*& p) {
   return nullptr;
 }
 
-// A right needs its king and rook at home; the generator assumes both.
-int castling_on_board(const Position& pos, int rights) {
-  struct Need { int right, king, rook, colour; };
-  constexpr Need needs[4] = {
-      {WHITE_QUEENSIDE, square_of(0, 4), square_of(0, 0), 1},
-      {WHITE_KINGSIDE, square_of(0, 4), square_of(0, 7), 1},
-      {BLACK_QUEENSIDE, square_of(7, 4), square_of(7, 0), -1},
-      {BLACK_KINGSIDE, square_of(7, 4), square_of(7, 7), -1},
-  };
-  for (const Need& n : needs)
-    if (piece_on(pos, n.king) != n.colour * KING || piece_on(pos, n.rook) != n.colour * ROOK)
-      rights &= ~n.right;
-  return rights;
+// The castling field: KQkq name the outermost rook on that side of the
+// king (the standard game's corner rooks), file letters (Shredder-FEN, or
+// X-FEN's inner rooks) the rook on that file.  A standard letter without
+// king and rook on the first rank is dropped, as it always was; a file
+// letter that names no rook, or a king off its first rank, refuses the
+// text.  Sets rights and rook squares; the fault, or null.
+const char* read_castling(Position& pos, const char*& p, bool chess960) {
+  int rooks[4] = {-1, -1, -1, -1};
+  bool by_file = false, by_standard = false;
+  for (; *p != '\0' && !is_space(*p); ++p) {
+    const char c = *p;
+    const bool white = (c >= 'A' && c <= 'Z');
+    const char upper = white ? c : static_cast<char>(c - 'a' + 'A');
+    const bool standard = upper == 'K' || upper == 'Q';
+    const bool file_letter = upper >= 'A' && upper <= 'H';
+    if (!standard && !file_letter) continue;  // '-' and other marks
+    const int colour = white ? 1 : -1;
+    const int back = colour > 0 ? 0 : 7;
+    const int king = king_square(pos, colour);
+    const int own_rook = colour * ROOK;
+    int rook = -1;
+    if (standard) {
+      if (rank_of(king) != back) continue;
+      const int step = upper == 'K' ? 1 : -1;
+      for (int s = king + step; on_board(s); s += step)
+        if (piece_on(pos, s) == own_rook) rook = s;
+      if (rook < 0) continue;
+      by_standard = true;
+    } else {
+      if (rank_of(king) != back) return "a castling letter with the king off its first rank";
+      rook = square_of(back, upper - 'A');
+      if (piece_on(pos, rook) != own_rook) return "a castling letter naming a file with no rook";
+      by_file = true;
+    }
+    const int i = right_index(colour, file_of(rook) > file_of(king));
+    if (rooks[i] >= 0 && rooks[i] != rook) return "two castling rooks on one side of the king";
+    rooks[i] = rook;
+  }
+  // The standard game castles only with the king on e1 (e8) and the corner
+  // rooks; other rights are dropped there, as they always were.
+  if (!chess960)
+    for (int i = 0; i < 4; ++i) {
+      const int colour = i < 2 ? 1 : -1;
+      const int corner = square_of(colour > 0 ? 0 : 7, (i & 1) ? 7 : 0);
+      if (rooks[i] != corner || file_of(king_square(pos, colour)) != 4) rooks[i] = -1;
+    }
+  int rights = 0;
+  for (int i = 0; i < 4; ++i)
+    if (rooks[i] >= 0) rights |= 1 << i;
+  set_castling_rooks(pos, rooks);
+  pos.castling = rights;
+  // Written back in the text's own form: file letters for all rights when
+  // the text used only those.
+  pos.shredder_castling = by_file && !by_standard;
+  pos.keys[0] ^= pos.rights_key[rights];
+  return nullptr;
 }
 
 // Accepts the pawn's square (rank 5 with White to move, rank 4 with Black,
@@ -159,7 +202,7 @@ void read_move_number(Position& pos, const char* p) {
 
 // The FEN fields; the fault of a rejected placement, or null.  Leaves the
 // root refresh to the caller.
-const char* read_fen(Position& pos, const char* text) {
+const char* read_fen(Position& pos, const char* text, bool chess960) {
   clear_position(pos);
   const char* p = skip_space(text);
   if (const char* fault = read_placement(pos, p)) return fault;
@@ -175,14 +218,7 @@ const char* read_fen(Position& pos, const char* text) {
   if (*p == '\0') return nullptr;
 
   p = skip_space(p);
-  int rights = 0;
-  for (; *p != '\0' && !is_space(*p); ++p) {
-    if (*p == 'K') rights |= WHITE_KINGSIDE;
-    if (*p == 'Q') rights |= WHITE_QUEENSIDE;
-    if (*p == 'k') rights |= BLACK_KINGSIDE;
-    if (*p == 'q') rights |= BLACK_QUEENSIDE;
-  }
-  pos.castling = castling_on_board(pos, rights);
+  if (const char* fault = read_castling(pos, p, chess960)) return fault;
   if (*p == '\0') return nullptr;
 
   p = skip_space(p);
@@ -205,11 +241,11 @@ const char* read_fen(Position& pos, const char* text) {
 
 }  // namespace
 
-bool set_fen(const char* text) {
-  if (read_fen(position, text) != nullptr) {
+bool set_fen(const char* text, bool chess960) {
+  if (read_fen(position, text, chess960) != nullptr) {
     // No half-placed board is ever left: the starting position stands, and
     // the caller decides what else a refused text means.
-    read_fen(position, START_FEN);
+    read_fen(position, START_FEN, false);
     refresh_root();
     return false;
   }
@@ -217,13 +253,13 @@ bool set_fen(const char* text) {
   return true;
 }
 
-const char* fen_fault(const char* text) {
+const char* fen_fault(const char* text, bool chess960) {
   // Large (the undo stack and repetition table), so kept out of the stack.
   static Position scratch;
-  return read_fen(scratch, text);
+  return read_fen(scratch, text, chess960);
 }
 
-bool fen_is_valid(const char* text) { return fen_fault(text) == nullptr; }
+bool fen_is_valid(const char* text, bool chess960) { return fen_fault(text, chess960) == nullptr; }
 
 void refresh_root() {
   if (prepare_root != nullptr) prepare_root(position);

@@ -12,16 +12,23 @@ constexpr int both_rights(int side) {
   return side > 0 ? WHITE_QUEENSIDE | WHITE_KINGSIDE : BLACK_QUEENSIDE | BLACK_KINGSIDE;
 }
 
-// The right that belongs to a rook on this corner square, 0 elsewhere.
-constexpr int corner_right(int square) {
-  switch (square) {
-    case square_of(0, 0): return WHITE_QUEENSIDE;
-    case square_of(0, 7): return WHITE_KINGSIDE;
-    case square_of(7, 0): return BLACK_QUEENSIDE;
-    case square_of(7, 7): return BLACK_KINGSIDE;
-    default: return 0;
-  }
+// King and rook of a castling go from their squares to their targets (or
+// back), both at once: in Chess960 a target may be the other's square.
+// Each keeps its place in its list, as a plain move does.
+inline void castle_pieces(Position& pos, int side, int king_from, int king_to, int rook_from, int rook_to) {
+  const int king = side * KING, rook = side * ROOK;
+  board_ops::list_replace(piece_list(pos, king), king_from, king_to);
+  board_ops::list_replace(piece_list(pos, rook), rook_from, rook_to);
+  board_ops::toggle_keys(pos, key_table[king + 6][king_from], key_table[king + 6][king_to]);
+  board_ops::toggle_keys(pos, key_table[rook + 6][rook_from], key_table[rook + 6][rook_to]);
+  board_ops::set_cell(pos, king_from, 0);
+  board_ops::set_cell(pos, rook_from, 0);
+  board_ops::set_cell(pos, king_to, king);
+  board_ops::set_cell(pos, rook_to, rook);
 }
+
+// Which right a castling move uses (its rook's slot in castle_rook).
+inline int castle_index(const Move& move, int side) { return right_index(side, move.kind == KIND_CASTLE_KING); }
 
 constexpr int promoted_type(int kind, int side) {
   switch (kind) {
@@ -56,19 +63,16 @@ void make_move(Position& pos, const Move& move) {
       pos.castling &= ~both_rights(side);
       break;
     case KIND_CASTLE_KING:
-      board_ops::move(pos, from + 3, from + 1);
-      captured = board_ops::move(pos, from, to);
-      pos.castling &= ~both_rights(side);
-      break;
-    case KIND_CASTLE_QUEEN:
-      board_ops::move(pos, from, to);
-      board_ops::move(pos, from - 4, from - 1);
+    case KIND_CASTLE_QUEEN: {
+      const int i = castle_index(move, side);
+      castle_pieces(pos, side, from, to, pos.castle_rook[i], castle_rook_target(i));
       captured = 0;
       pos.castling &= ~both_rights(side);
       break;
+    }
     case KIND_ROOK_RIGHTS:
       captured = board_ops::move(pos, from, to);
-      pos.castling &= ~(corner_right(from) & both_rights(side));
+      pos.castling &= ~(pos.rook_rights[from] & both_rights(side));
       break;
     case KIND_PROMOTE_QUEEN:
     case KIND_PROMOTE_KNIGHT:
@@ -88,7 +92,9 @@ void make_move(Position& pos, const Move& move) {
   }
   // A rook taken on its corner takes its owner's right with it; otherwise a
   // second rook reaching that corner later could castle.
-  if (captured == -side * ROOK) pos.castling &= ~(corner_right(to) & both_rights(-side));
+  if (captured == -side * ROOK) pos.castling &= ~(pos.rook_rights[to] & both_rights(-side));
+  // Rights lost take their part out of the main key (none in the standard game).
+  if (pos.castling != entry->castling) pos.keys[0] ^= pos.rights_key[entry->castling] ^ pos.rights_key[pos.castling];
   entry->captured = captured;
   if (captured != 0 || move.piece == PAWN || move.piece == -PAWN)
     pos.fifty = 0;
@@ -118,17 +124,16 @@ void unmake_move(Position& pos) {
       board_ops::move(pos, to, from);
       break;
     case KIND_CASTLE_QUEEN:
-      board_ops::move(pos, from - 1, from - 4);
-      board_ops::move(pos, to, from);
+    case KIND_CASTLE_KING: {
+      const int i = castle_index(entry->move, side);
+      castle_pieces(pos, side, to, from, castle_rook_target(i), pos.castle_rook[i]);
       break;
-    case KIND_CASTLE_KING:
-      board_ops::move(pos, from + 1, from + 3);
-      board_ops::move(pos, to, from);
-      break;
+    }
     default:
       board_ops::unmove(pos, to, from, captured);
       break;
   }
+  if (pos.castling != entry->castling) pos.keys[0] ^= pos.rights_key[pos.castling] ^ pos.rights_key[entry->castling];
   pos.ep_square = entry->ep_square;
   pos.castling = entry->castling;
   pos.fifty = entry->fifty;

@@ -27,7 +27,6 @@ struct Colour {
                                          : BLACK_QUEENSIDE | BLACK_KINGSIDE;
   static constexpr int QUEENSIDE = SIDE > 0 ? WHITE_QUEENSIDE : BLACK_QUEENSIDE;
   static constexpr int KINGSIDE = SIDE > 0 ? WHITE_KINGSIDE : BLACK_KINGSIDE;
-  static constexpr int BACK_RANK = SIDE > 0 ? 0 : 7;
   static constexpr int STAMP = SIDE > 0 ? 0 : 1;
 
   // Pawn on its seventh rank, on its second rank, able to take en passant.
@@ -103,27 +102,40 @@ Move* leaper_moves(const Context& c, Move* out, int kind, int from, StepList<STE
   return out;
 }
 
+// One castling by the general rule: every square the king or the rook
+// passes or lands on empty but for the two of them, and no square of the
+// king's way (its own square and target included) attacked.  The standard
+// game is the case of the rooks in the corners and the king on e1 or e8.
+template <int SIDE, bool KINGSIDE>
+inline Move* castle_move(const Context& c, Move* out, int king_from, float base) {
+  constexpr int I = right_index(SIDE, KINGSIDE);
+  constexpr int KING_TO = castle_king_target(I), ROOK_TO = castle_rook_target(I);
+  const Position& pos = c.pos;
+  const int king = SIDE * KING, rook = SIDE * ROOK;
+  const int rook_from = pos.castle_rook[I];
+  if (c.board[rook_from].white_view != rook * PIECE_CODE) return out;
+  const int low = KINGSIDE ? (king_from < ROOK_TO ? king_from : ROOK_TO) : (rook_from < KING_TO ? rook_from : KING_TO);
+  const int high = KINGSIDE ? (rook_from > KING_TO ? rook_from : KING_TO) : (king_from > ROOK_TO ? king_from : ROOK_TO);
+  for (int s = low; s <= high; ++s)
+    if (c.board[s].white_view != 0 && s != king_from && s != rook_from) return out;
+  const int step = KING_TO >= king_from ? 1 : -1;
+  for (int s = king_from;; s += step) {
+    if (attacked_by<-SIDE>(pos, s)) return out;
+    if (s == KING_TO) break;
+  }
+  // The rook's check is not seen: castling is looked up in the king's table.
+  *out++ = new_move(base + c.value(rook, ROOK_TO) + c.value(king, KING_TO) - c.value(rook, rook_from), king,
+                    c.checks(king, KING_TO), false, KINGSIDE ? KIND_CASTLE_KING : KIND_CASTLE_QUEEN, king_from,
+                    KING_TO);
+  return out;
+}
+
 template <int SIDE>
 Move* castling_moves(const Context& c, Move* out, int king_from) {
   using C = Colour<SIDE>;
-  const Position& pos = c.pos;
-  const int king = SIDE * KING, rook = SIDE * ROOK;
-  const int e = square_of(C::BACK_RANK, 4);
-  const int rook_code = rook * PIECE_CODE;
-  // The rook's check is not seen: castling is looked up in the king's table.
-  const float base = c.running - c.value(king, king_from);
-  if ((pos.castling & C::QUEENSIDE) && c.board[e - 1].white_view == 0 &&
-      c.board[e - 2].white_view == 0 && c.board[e - 3].white_view == 0 &&
-      c.board[e - 4].white_view == rook_code && !attacked_by<-SIDE>(pos, e) &&
-      !attacked_by<-SIDE>(pos, e - 1) && !attacked_by<-SIDE>(pos, e - 2))
-    *out++ = new_move(base + c.value(rook, e - 1) + c.value(king, e - 2) - c.value(rook, e - 4),
-                      king, c.checks(king, e - 2), false, KIND_CASTLE_QUEEN, e, e - 2);
-  if ((pos.castling & C::KINGSIDE) && c.board[e + 1].white_view == 0 &&
-      c.board[e + 2].white_view == 0 && c.board[e + 3].white_view == rook_code &&
-      !attacked_by<-SIDE>(pos, e) && !attacked_by<-SIDE>(pos, e + 1) &&
-      !attacked_by<-SIDE>(pos, e + 2))
-    *out++ = new_move(base + c.value(rook, e + 1) + c.value(king, e + 2) - c.value(rook, e + 3),
-                      king, c.checks(king, e + 2), false, KIND_CASTLE_KING, e, e + 2);
+  const float base = c.running - c.value(SIDE * KING, king_from);
+  if (c.pos.castling & C::QUEENSIDE) out = castle_move<SIDE, false>(c, out, king_from, base);
+  if (c.pos.castling & C::KINGSIDE) out = castle_move<SIDE, true>(c, out, king_from, base);
   return out;
 }
 

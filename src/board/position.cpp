@@ -25,6 +25,56 @@ void clear_position(Position& pos) {
   pos.base_ply = 0;
   pos.phase = 0;
   pos.undo_top = pos.undo_root = &pos.undo_stack[0];
+  standard_castling(pos);
+}
+
+namespace {
+
+constexpr int CORNER[4] = {square_of(0, 0), square_of(0, 7), square_of(7, 0), square_of(7, 7)};
+
+// Key of right i held with its rook on the given file: splitmix64 of a
+// fixed number, apart from the book's key table, whose draws are frozen.
+constexpr uint64_t right_file_key(int i, int file) {
+  uint64_t z = 0x9E3779B97F4A7C15ull * static_cast<uint64_t>(1 + 8 * i + file);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+void standard_castling(Position& pos) {
+  const int rooks[4] = {-1, -1, -1, -1};
+  set_castling_rooks(pos, rooks);
+  std::memset(pos.rook_rights, 0, sizeof pos.rook_rights);
+  for (int i = 0; i < 4; ++i) pos.rook_rights[CORNER[i]] = static_cast<uint8_t>(1 << i);
+  pos.shredder_castling = false;
+}
+
+void set_castling_rooks(Position& pos, const int rooks[4]) {
+  std::memset(pos.rook_rights, 0, sizeof pos.rook_rights);
+  uint64_t part[4];
+  for (int i = 0; i < 4; ++i) {
+    const bool given = rooks[i] >= 0;
+    pos.castle_rook[i] = given ? rooks[i] : CORNER[i];
+    if (given) pos.rook_rights[rooks[i]] |= static_cast<uint8_t>(1 << i);
+    part[i] = pos.castle_rook[i] == CORNER[i] ? 0 : right_file_key(i, file_of(pos.castle_rook[i]));
+  }
+  for (int mask = 0; mask < 16; ++mask) {
+    uint64_t key = 0;
+    for (int i = 0; i < 4; ++i)
+      if (mask & (1 << i)) key ^= part[i];
+    pos.rights_key[mask] = key;
+  }
+}
+
+bool castle_rook_outermost(const Position& pos, int i) {
+  const int rook = pos.castle_rook[i];
+  const int own = (i < 2 ? 1 : -1) * ROOK;
+  const int step = (i & 1) ? 1 : -1;
+  for (int s = rook + step; on_board(s); s += step)
+    if (piece_on(pos, s) == own) return false;
+  return true;
 }
 
 int put_piece(Position& pos, int square, int type) { return board_ops::put(pos, square, type); }

@@ -45,6 +45,8 @@ constexpr int KIND_PROMOTE_ROOK = 11;
 // Castling rights (bits of Position::castling).
 constexpr int WHITE_QUEENSIDE = 1, WHITE_KINGSIDE = 2;
 constexpr int BLACK_QUEENSIDE = 4, BLACK_KINGSIDE = 8;
+// Index of a right's bit (0 .. 3): the slot of its rook in castle_rook.
+constexpr int right_index(int colour, bool kingside) { return (colour > 0 ? 0 : 2) + (kingside ? 1 : 0); }
 
 constexpr int UNDO_ENTRIES = 1024;
 // compact_history keeps the game's own history below HISTORY_LIMIT entries,
@@ -124,6 +126,20 @@ struct Position {
   uint32_t check_stamp[2];
   // Non-pawn material of both colours: rook 5, bishop 3, knight 3, queen 9.
   int32_t phase;
+  // Castling geometry, fixed by the set-up (Chess960 puts king and rooks on
+  // other files): the rook square of each right by right_index (the corners
+  // when a right is not held) ...
+  int32_t castle_rook[4];
+  // ... the rights a rook leaving or taken on a square costs its owner ...
+  uint8_t rook_rights[128];
+  // ... and the part of the main key for each set of rights held.  A right
+  // whose rook stands in its corner adds nothing, so the standard game's
+  // keys are those of the pieces alone; other rooks make the key tell which
+  // rook a right belongs to.
+  uint64_t rights_key[16];
+  // The FEN named every right by its rook's file (Shredder-FEN): written
+  // back the same way.
+  bool shredder_castling;
 };
 
 extern Position position;
@@ -147,14 +163,30 @@ int put_piece(Position& pos, int square, int type);
 int remove_piece(Position& pos, int square);
 int move_piece(Position& pos, int from, int to);
 void unmove_piece(Position& pos, int now, int back, int captured);
+// The standard castling geometry (rooks in the corners, no key part).
+void standard_castling(Position& pos);
+// Sets the rook squares of the rights held (castle_rook for the others
+// become the corners) and derives rook_rights and rights_key from them.
+void set_castling_rooks(Position& pos, const int rooks[4]);
+// Castle with the right of index i (see right_index): the king's and the
+// rook's target squares (c or g, d or f on the king's rank).
+constexpr int castle_king_target(int i) { return (i < 2 ? 0 : 112) + ((i & 1) ? 6 : 2); }
+constexpr int castle_rook_target(int i) { return (i < 2 ? 0 : 112) + ((i & 1) ? 5 : 3); }
+// Whether the rook of right i is the outermost own rook on its side of the
+// king, so that K, Q, k or q names it in a FEN.
+bool castle_rook_outermost(const Position& pos, int i);
 
 // FEN set-up of the game position and the refresh after every change of it.
-// A refused text leaves the starting position and gives false.
-bool set_fen(const char* text);
+// A refused text leaves the starting position and gives false.  Castling
+// rights: KQkq name the outermost rook on that side of the king, file
+// letters (Shredder-FEN, X-FEN) the rook on that file.  For the standard
+// game (chess960 false) only the rights of a king on e1 (e8) with a corner
+// rook are kept.
+bool set_fen(const char* text, bool chess960 = false);
 // Whether set_fen would take the text; the game position is not touched.
-bool fen_is_valid(const char* text);
+bool fen_is_valid(const char* text, bool chess960 = false);
 // Why set_fen would refuse the text (a few words), or null when it takes it.
-const char* fen_fault(const char* text);
+const char* fen_fault(const char* text, bool chess960 = false);
 constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 void refresh_root();
 // The evaluation's set-up that refresh_root runs before it generates the

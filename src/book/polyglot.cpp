@@ -77,11 +77,11 @@ uint64_t polyglot_key(const Position& pos) {
   return key;
 }
 
-uint16_t polyglot_move_code(const Move& move) {
+uint16_t polyglot_move_code(const Position& pos, const Move& move) {
   int to = move.to;
   // Castling is written as the king taking its own rook.
-  if (move.kind == KIND_CASTLE_KING) to = move.from + 3;
-  if (move.kind == KIND_CASTLE_QUEEN) to = move.from - 4;
+  if (move.kind == KIND_CASTLE_KING || move.kind == KIND_CASTLE_QUEEN)
+    to = pos.castle_rook[right_index(move.piece > 0 ? 1 : -1, move.kind == KIND_CASTLE_KING)];
   int promotion = 0;
   switch (move.kind) {
     case KIND_PROMOTE_KNIGHT: promotion = 1; break;
@@ -159,7 +159,7 @@ int polyglot_moves(Position& pos, PolyglotChoice* out) {
   int count = 0;
   for (size_t k = low; k < records.size() && records[k].key == key && count < MAX_MOVES; ++k) {
     for (Move* m = list; m != end; ++m) {
-      if (polyglot_move_code(*m) != records[k].move) continue;
+      if (polyglot_move_code(pos, *m) != records[k].move) continue;
       make_move(pos, *m);
       const bool legal = !king_attacked(pos, pos.side);
       m->gives_check = static_cast<uint8_t>(king_attacked(pos, -pos.side));

@@ -19,7 +19,7 @@ uint64_t polyglot_key(const Position& pos);
 // The 16-bit move code of a generated move: to file and rank, from file and
 // rank, promotion piece (1 knight .. 4 queen); castling as the king taking
 // its own rook (e1h1).
-uint16_t polyglot_move_code(const Move& move);
+uint16_t polyglot_move_code(const Position& pos, const Move& move);
 
 // Loads the book at path in place of the one loaded before; an empty path
 // unloads it.  A file that cannot be opened, is no regular file, is not a

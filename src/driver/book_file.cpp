@@ -9,6 +9,9 @@
 #include "driver/uci.h"
 
 bool game_book_move(Position& pos, Move& move) {
+  // Books hold the standard game: a Chess960 set-up whose castling rooks
+  // stand elsewhere never asks them.
+  if (pos.rights_key[15] != 0) return false;
   if (polyglot_book_loaded()) return probe_polyglot(pos, settings.best_book_move.load(), move);
   return probe_book(pos, move);
 }

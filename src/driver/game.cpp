@@ -125,7 +125,7 @@ void play_game_move(const Move& move) {
 }  // namespace
 
 bool set_game_fen(const char* text) {
-  if (set_fen(text)) return true;
+  if (set_fen(text, settings.chess960.load())) return true;
   new_game();
   return false;
 }
@@ -192,8 +192,10 @@ void react_to_finished_search() {
     Move move;
     if (owed_move(move)) {
       // The GUI reads its engine's moves in coordinate notation (castling as
-      // the king's step, e1g1); the console's searches keep long algebraic.
-      std::printf("\nmove %s\n\n", move_to_coordinates(move));
+      // the king's step, e1g1; in fischerandom O-O and O-O-O, as the
+      // protocol asks); the console's searches keep long algebraic.
+      const char* letters = settings.chess960.load() ? castling_letters(move) : nullptr;
+      std::printf("\nmove %s\n\n", letters != nullptr ? letters : move_to_coordinates(move));
       game_state.engine_on_move = false;
       game_clock.gui_time_known = false;
       play_game_move(move);

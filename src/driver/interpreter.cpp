@@ -43,7 +43,7 @@ void print_features() {
       "feature analyze=1", "feature colors=1",   "feature ics=0"};
   for (const char* line : FIRST) print_line(line);
   std::printf("feature myname=\"Velto %s by Tavelor %s\"\n", VELTO_VERSION, VELTO_BUILD);
-  print_line("feature variants=\"normal\"");
+  print_line("feature variants=\"normal,fischerandom\"");
   print_line("feature name=1");
   print_line("feature smp=1");
   print_line("feature memory=1");
@@ -273,6 +273,8 @@ void nothing(char**) {}
 
 void new_command(char**) {
   drop_search_for_new_position();
+  // The protocol names the variant after new; without one it is normal chess.
+  settings.chess960 = false;
   new_game();
   game_state.position_refused = false;
   start_game_count();
@@ -287,8 +289,15 @@ void xboard_command(char**) {
 
 void ping_command(char** args) { std::printf("\npong %s\n", args[0] != nullptr ? args[0] : ""); }
 
+// fischerandom is Chess960: the next setboard reads its castling rights and
+// castling goes out as O-O and O-O-O.  new goes back to normal.
 void variant_command(char** args) {
-  if (args[0] == nullptr || !is(args[0], "normal")) print_line("Error: (unsupported variant)\n");
+  if (args[0] != nullptr && is(args[0], "fischerandom"))
+    settings.chess960 = true;
+  else if (args[0] != nullptr && is(args[0], "normal"))
+    settings.chess960 = false;
+  else
+    print_line("Error: (unsupported variant)\n");
 }
 
 void name_command(char** args) {

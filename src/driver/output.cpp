@@ -18,6 +18,10 @@
 #include "search/hash_table.h"
 #include "search/search.h"
 
+CastlingText coordinate_castling() {
+  return settings.chess960.load(std::memory_order_relaxed) ? CastlingText::king_takes_rook : CastlingText::king_step;
+}
+
 namespace {
 
 // Letters by piece type -6..6.
@@ -116,7 +120,7 @@ constexpr int64_t QUIET_START = 1000000;
 void report_search_line(const SearchLine& l) {
   static char line[PV_BUFFER_SIZE];
   if (uci_mode.load(std::memory_order_relaxed)) {
-    pv_to_coordinates(l.first, line);
+    pv_to_coordinates(l.first, line, coordinate_castling());
     print_uci_info(l, line);
     return;
   }
@@ -147,7 +151,7 @@ class ProtocolReport final : public SearchReport {
   // second in between the lines of new best moves.
   void root_move(const SearchProgress& p) override {
     if (!uci_mode.load(std::memory_order_relaxed) || p.now - p.start < QUIET_START) return;
-    std::printf("info depth %d currmove %s currmovenumber %d\n", p.depth / ONE_PLY, move_to_coordinates(p.current),
+    std::printf("info depth %d currmove %s currmovenumber %d\n", p.depth / ONE_PLY, move_to_coordinates(p.current, coordinate_castling()),
                 p.current_number);
   }
   void progress(const SearchProgress& p) override {
@@ -222,10 +226,21 @@ char* position_to_fen(const Position& pos, char* buffer) {
   *out++ = pos.side > 0 ? 'w' : 'b';
   *out++ = ' ';
   if (pos.castling == 0) *out++ = '-';
-  if (pos.castling & WHITE_KINGSIDE) *out++ = 'K';
-  if (pos.castling & WHITE_QUEENSIDE) *out++ = 'Q';
-  if (pos.castling & BLACK_KINGSIDE) *out++ = 'k';
-  if (pos.castling & BLACK_QUEENSIDE) *out++ = 'q';
+  // K, Q, k, q for the outermost rooks (the standard game, X-FEN); the
+  // rook's file letter for an inner rook, or for every right when the set-up
+  // used Shredder-FEN.
+  constexpr int ORDER[4] = {right_index(1, true), right_index(1, false), right_index(-1, true),
+                            right_index(-1, false)};
+  for (int i : ORDER) {
+    if (!(pos.castling & (1 << i))) continue;
+    const bool white = i < 2;
+    char letter;
+    if (!pos.shredder_castling && castle_rook_outermost(pos, i))
+      letter = (i & 1) ? 'K' : 'Q';
+    else
+      letter = static_cast<char>('A' + file_of(pos.castle_rook[i]));
+    *out++ = white ? letter : static_cast<char>(letter - 'A' + 'a');
+  }
   *out++ = ' ';
   if (pos.ep_square == 0) {
     *out++ = '-';

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "board/position.h"
+#include "notation/notation.h"
 #include "search/search.h"
 
 // The report of the game position's searches: XBoard's thinking lines (best
@@ -16,6 +17,9 @@ void report_uci_line(int depth, int64_t start, float score, const char* pv);
 // A line that is being printed when it is set is printed whole first.
 void mute_thinking_lines(bool muted);
 const char* score_text(float score);
+// Castling in coordinate texts (UCI, divide, hint): the king takes its rook
+// in Chess960, steps to its target otherwise.
+CastlingText coordinate_castling();
 void print_board(const Position& pos, FILE* file);
 char* position_to_fen(const Position& pos, char* buffer);
 // Opens the next free "velto%04d.log" when logging is on and none is open.

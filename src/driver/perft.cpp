@@ -12,6 +12,7 @@
 #include "board/attack.h"
 #include "board/attack_scan.h"
 #include "board/movegen.h"
+#include "driver/output.h"
 #include "notation/notation.h"
 
 namespace {
@@ -206,7 +207,7 @@ void divide_command(char** args) {
         std::printf("divide %d stopped by input after %.3f s\n", depth, seconds_since(start));
         return;
       }
-      std::printf("%s: %llu\n", move_to_coordinates(*m), static_cast<unsigned long long>(nodes));
+      std::printf("%s: %llu\n", move_to_coordinates(*m, coordinate_castling()), static_cast<unsigned long long>(nodes));
       total += nodes;
     }
     unmake_move(position);

@@ -15,6 +15,7 @@
 #include "driver/game.h"
 #include "driver/search_thread.h"
 #include "driver/settings.h"
+#include "driver/output.h"
 #include "notation/notation.h"
 #include "search/hash_table.h"
 #include "search/search.h"
@@ -104,7 +105,7 @@ void remember_expected_reply() {
   Move reply;
   if (!table_reply(reply, root_moves, root_moves_end) && !book_reply(reply)) return;
   // The GUI reads the hint as it reads the engine's moves.
-  std::snprintf(hint_text, sizeof hint_text, "%s", move_to_coordinates(reply));
+  std::snprintf(hint_text, sizeof hint_text, "%s", move_to_coordinates(reply, coordinate_castling()));
 }
 
 void start_pondering() {
@@ -145,6 +146,6 @@ void hint_command() {
   if (!game_state.pondering && !idle_there) return;
   Move reply;
   if (hint_text[0] == 0 && idle_there && searched_reply(reply))
-    std::snprintf(hint_text, sizeof hint_text, "%s", move_to_coordinates(reply));
+    std::snprintf(hint_text, sizeof hint_text, "%s", move_to_coordinates(reply, coordinate_castling()));
   if (hint_text[0] != 0) std::printf("Hint: %s\n", hint_text);
 }

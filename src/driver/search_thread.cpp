@@ -168,6 +168,9 @@ void take_snapshot(Position& snapshot) {
   snapshot.side = position.side;
   snapshot.castling = position.castling;
   snapshot.ep_square = position.ep_square;
+  // The rooks the rights name, so that the snapshot's FEN writes them.
+  std::memcpy(snapshot.castle_rook, position.castle_rook, sizeof snapshot.castle_rook);
+  snapshot.shredder_castling = position.shredder_castling;
 }
 
 bool search_is_idle() {

@@ -28,6 +28,9 @@ struct EngineSettings {
   std::atomic<uint32_t> modern_off{0};                       // modernoff: Modern parts left out
   std::atomic<int> strength{0};  // strength, UCI_LimitStrength/UCI_Elo: a weakened level's Elo, 0 full
   std::atomic<int> move_overhead_ms{MOVE_OVERHEAD_DEFAULT};  // UCI Move Overhead: the clock rule's margin
+  // UCI_Chess960, XBoard's variant fischerandom: positions are read with
+  // Chess960 castling rights and castling is written as that protocol does.
+  std::atomic<bool> chess960{false};
   int32_t depth_limit = GAME_DEPTH_LIMIT;    // sd: benchmark and console searches, 1/256 ply
   int32_t debug_level = 0;
 };

@@ -18,6 +18,7 @@
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "book/book.h"
+#include "driver/output.h"
 #include "driver/book_file.h"
 #include "driver/clock.h"
 #include "driver/game.h"
@@ -128,6 +129,7 @@ void print_identity() {
   std::printf("option name UCI_LimitStrength type check default false\n");
   std::printf("option name UCI_Elo type spin default %d min %d max %d\n", LEVEL_MAX_ELO, LEVEL_MIN_ELO,
               LEVEL_MAX_ELO);
+  std::printf("option name UCI_Chess960 type check default false\n");
   std::printf("uciok\n");
 }
 
@@ -152,7 +154,7 @@ void collect_result() {
   Move move = last_search.move;
   // A search stopped before its first root move was done still owes a move.
   if (is_null(move)) first_legal_root_move(move);
-  std::snprintf(result_text, sizeof result_text, "%s", move_to_coordinates(move));
+  std::snprintf(result_text, sizeof result_text, "%s", move_to_coordinates(move, coordinate_castling()));
   ponder_text[0] = 0;
   if (is_null(move)) return;
   play_move(position, move);
@@ -160,7 +162,7 @@ void collect_result() {
   Move* const end = generate_moves(position, replies);
   Move reply;
   if (table_reply(reply, replies, end))
-    std::snprintf(ponder_text, sizeof ponder_text, "%s", move_to_coordinates(reply));
+    std::snprintf(ponder_text, sizeof ponder_text, "%s", move_to_coordinates(reply, coordinate_castling()));
   take_back_move(position);
 }
 
@@ -182,7 +184,7 @@ bool find_move(const std::string& text, Move& out) {
   Move list[MAX_MOVES];
   Move* const end = generate_moves(position, list);
   for (const Move* m = list; m < end; ++m) {
-    if (m->piece * position.side <= 0 || !same_word(text, move_to_coordinates(*m))) continue;
+    if (m->piece * position.side <= 0 || !same_word(text, move_to_coordinates(*m, coordinate_castling()))) continue;
     if (!is_playable_move(position, *m)) return false;
     out = *m;
     return true;
@@ -201,7 +203,7 @@ void position_command(const Words& w) {
       if (!fen.empty()) fen += ' ';
       fen += w[k];
     }
-    fault = fen_fault(fen.c_str());
+    fault = fen_fault(fen.c_str(), settings.chess960.load());
   } else {
     fault = "position wants startpos or fen";
   }
@@ -457,7 +459,7 @@ void setoption_command(const Words& w) {
       if (settings.strength.load() != 0) settings.strength = uci_elo;
     }
   } else if (same_word(name, "Ponder") || same_word(name, "OwnBook") || same_word(name, "BestBookMove") ||
-             same_word(name, "UCI_LimitStrength")) {
+             same_word(name, "UCI_LimitStrength") || same_word(name, "UCI_Chess960")) {
     if (!read_check(value, on)) {
       std::printf("info string %s takes true or false, not '%.64s'\n", name.c_str(), value.c_str());
       return;
@@ -468,6 +470,9 @@ void setoption_command(const Words& w) {
       settings.book_disabled = !on;
     else if (same_word(name, "BestBookMove"))
       settings.best_book_move = on;
+    else if (same_word(name, "UCI_Chess960"))
+      // Read by the next position command; the game position stays as set.
+      settings.chess960 = on;
     else
       settings.strength = on ? uci_elo : 0;
   } else {

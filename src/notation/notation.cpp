@@ -40,11 +40,19 @@ char* put_text(char* out, const char* text) {
   return out;
 }
 
+// The square of the rook a castling move takes along.
+int castling_rook_square(const Move& m) {
+  return position.castle_rook[right_index(m.piece > 0 ? 1 : -1, m.kind == KIND_CASTLE_KING)];
+}
+
+bool is_castling(const Move& m) { return m.kind == KIND_CASTLE_KING || m.kind == KIND_CASTLE_QUEEN; }
+
 // From and to squares and a lower-case promotion letter; castling is the
-// king's own step (e1g1).
-char* put_coordinates(char* out, const Move& m) {
+// king's own step (e1g1) or the king taking its rook (e1h1).
+char* put_coordinates(char* out, const Move& m, CastlingText castling) {
   out = put_square(out, m.from & 127);
-  out = put_square(out, m.to & 127);
+  out = put_square(out, castling == CastlingText::king_takes_rook && is_castling(m) ? castling_rook_square(m) & 127
+                                                                                  : m.to & 127);
   if (const char p = promotion_letter(m.kind)) *out++ = static_cast<char>(p - 'A' + 'a');
   return out;
 }
@@ -187,6 +195,19 @@ bool parse_move(const char* text, Move* out, const Move* first, const Move* end)
   int count = 0;
   const Move* found = nullptr;
 
+  // The king taking its own rook (e1h1, b1a1) is castling and nothing else:
+  // no king move ends on an own piece.
+  if (length == 4 && kept[0] >= 'a' && kept[0] <= 'h' && kept[1] >= '1' && kept[1] <= '8' && kept[2] >= 'a' &&
+      kept[2] <= 'h' && kept[3] >= '1' && kept[3] <= '8') {
+    const int from = square_of(kept[1] - '1', kept[0] - 'a');
+    const int to = square_of(kept[3] - '1', kept[2] - 'a');
+    for (const Move* m = first; m != end; ++m)
+      if (is_castling(*m) && m->from == from && castling_rook_square(*m) == to) {
+        *out = *m;
+        return true;
+      }
+  }
+
   // Step 2: castling with zeros or letters.
   if ((length == 2 || length == 3) && is_castling_letter(kept[0]) && kept[1] == kept[0] &&
       (length == 2 || kept[2] == kept[0])) {
@@ -268,7 +289,7 @@ namespace {
 
 // The table walk behind both line texts: standard algebraic with move
 // numbers, or bare coordinates.
-void write_line(const Move& first_move, char* buffer, bool coordinates) {
+void write_line(const Move& first_move, char* buffer, bool coordinates, CastlingText castling) {
   Position& pos = position;
   char* out = buffer;
   // Room for the longest move ("9999. Qa1xb2Q+ ") and the final NUL.
@@ -308,7 +329,7 @@ void write_line(const Move& first_move, char* buffer, bool coordinates) {
       break;
     }
     if (coordinates) {
-      out = put_coordinates(out, m);
+      out = put_coordinates(out, m, castling);
     } else {
       if (mover > 0) out += std::snprintf(out, 16, "%d. ", number);
       out = put_san(out, pos, m, pos.undo_top->captured, list, end);
@@ -340,13 +361,23 @@ void write_line(const Move& first_move, char* buffer, bool coordinates) {
 
 }  // namespace
 
-void pv_to_text(const Move& first_move, char* buffer) { write_line(first_move, buffer, false); }
+void pv_to_text(const Move& first_move, char* buffer) {
+  write_line(first_move, buffer, false, CastlingText::king_step);
+}
 
-void pv_to_coordinates(const Move& first_move, char* buffer) { write_line(first_move, buffer, true); }
+void pv_to_coordinates(const Move& first_move, char* buffer, CastlingText castling) {
+  write_line(first_move, buffer, true, castling);
+}
 
-const char* move_to_coordinates(const Move& move) {
+const char* move_to_coordinates(const Move& move, CastlingText castling) {
   static char text[8];
   if (is_null(move)) return "0000";
-  *put_coordinates(text, move) = 0;
+  *put_coordinates(text, move, castling) = 0;
   return text;
+}
+
+const char* castling_letters(const Move& move) {
+  if (move.kind == KIND_CASTLE_KING) return "O-O";
+  if (move.kind == KIND_CASTLE_QUEEN) return "O-O-O";
+  return nullptr;
 }

@@ -7,8 +7,10 @@
 #
 # Settings (environment):
 #   CUTECHESS     cutechess-cli binary (default: cutechess-cli from PATH)
-#   OPENINGS      EPD start positions (required; for example the 8-ply
-#                 positions of the named opening lines)
+#   OPENINGS      EPD start positions (required unless VARIANT is set; for
+#                 example the 8-ply positions of the named opening lines)
+#   VARIANT       a cutechess variant, e.g. fischerandom: without OPENINGS
+#                 cutechess draws each pair's start position itself
 #   VELTO         Velto binary (default: build/velto of this tree)
 #   VELTO_ARGS    command-line words for Velto, e.g. "searchtype modern"
 #   VELTO_NAME    its name in the PGN (default: velto)
@@ -17,6 +19,8 @@
 #                 its name), or a Debian engine: fairymax, hoichess, sjeng,
 #                 phalanx, gnuchess, glaurung, toga2, stockfish
 #   OPP_ARGS, OPP_NAME, OPP_BINARY (another Velto binary for OPPONENT=velto)
+#   OPP_OPTIONS   the opponent's UCI options, ';'-separated NAME=VALUE, e.g.
+#                 "Skill Level=5;Hash=16"
 #   TC            time control as cutechess writes it (default 10+0.1;
 #                 40/60 is 40 moves in one minute)
 #   GAMES         number of game pairs at most (default 50)
@@ -35,7 +39,12 @@ out=$(cd "$out" && pwd)
 PATH="$PATH:/usr/games"
 cutechess=${CUTECHESS:-$(command -v cutechess-cli || true)}
 [ -x "$cutechess" ] || { echo "cutechess_match: set CUTECHESS to cutechess-cli" >&2; exit 2; }
-openings=${OPENINGS:?set OPENINGS to an EPD file of start positions}
+variant=${VARIANT:-}
+if [ -z "$variant" ]; then
+  openings=${OPENINGS:?set OPENINGS to an EPD file of start positions}
+else
+  openings=${OPENINGS:-}
+fi
 velto=${VELTO:-$root/build/velto}
 velto_dir=$(cd "$(dirname "$velto")" && pwd)
 
@@ -64,6 +73,14 @@ case $opponent in
   *) echo "cutechess_match: unknown OPPONENT $opponent" >&2; exit 2 ;;
 esac
 
+if [ -n "${OPP_OPTIONS:-}" ]; then
+  IFS=';' read -ra opp_options <<< "$OPP_OPTIONS"
+  for o in "${opp_options[@]}"; do second+=("option.$o"); done
+fi
+start=()
+[ -n "$variant" ] && start+=(-variant "$variant")
+[ -n "$openings" ] && start+=(-openings "file=$openings" format=epd order=random)
+
 cores=$(nproc)
 concurrency=${CONCURRENCY:-$(( cores / 2 > 0 ? cores / 2 : 1 ))}
 sprt=()
@@ -74,7 +91,7 @@ fi
 
 cd "$velto_dir"
 QT_QPA_PLATFORM=offscreen "$cutechess" "${first[@]}" "${second[@]}" \
-  -each "tc=${TC:-10+0.1}" -openings "file=$openings" format=epd order=random -repeat \
+  -each "tc=${TC:-10+0.1}" "${start[@]}" -repeat \
   -games 2 -rounds "${GAMES:-50}" -concurrency "$concurrency" "${sprt[@]}" \
   -draw movenumber=40 movecount=8 score=10 -resign movecount=4 score=1000 \
   -pgnout "$out/games.pgn" 2>&1 | tee "$out/match.txt"
