@@ -19,6 +19,8 @@
 #                 its name), or a Debian engine: fairymax, hoichess, sjeng,
 #                 phalanx, gnuchess, glaurung, toga2, stockfish
 #   OPP_ARGS, OPP_NAME, OPP_BINARY (another Velto binary for OPPONENT=velto)
+#   OPP_DEPTH     a depth limit in plies for the opponent (a weaker peer,
+#                 e.g. Fairy-Max at 4 plies for the lower levels)
 #   OPP_OPTIONS   the opponent's UCI options, ';'-separated NAME=VALUE, e.g.
 #                 "Skill Level=5;Hash=16"
 #   TC            time control as cutechess writes it (default 10+0.1;
@@ -73,6 +75,7 @@ case $opponent in
   *) echo "cutechess_match: unknown OPPONENT $opponent" >&2; exit 2 ;;
 esac
 
+[ -n "${OPP_DEPTH:-}" ] && second+=("depth=$OPP_DEPTH")
 if [ -n "${OPP_OPTIONS:-}" ]; then
   IFS=';' read -ra opp_options <<< "$OPP_OPTIONS"
   for o in "${opp_options[@]}"; do second+=("option.$o"); done
