@@ -154,6 +154,9 @@ check "exit leaves force" $'force\nexit\nping 3\nexit\nping 4\n' \
   "$force"$'\n\nanalysis mode off \n\n\n\npong 3\n\n'
 check "end of input"      $'ping 5'                  $''
 check "command line hash" $'ping 1\n' $'\nmain hashtable set to 48 MBytes, 4096 k Entrys\n\n\n\npong 1\n' hash 64
+# searchtype and strength take one word and let the rest of the line run.
+check "command line chain" $'ping 2\n' $'\nsearch type modern\n\n\nstrength 1500\n\n\nmodern parts left out: lmr\n\n\n\npong 2\n' \
+  searchtype modern strength 1500 modernoff lmr
 
 # The command-line "log" has no lasting effect: a search writes no log.
 (printf 'st 1\ngo\n'; sleep 2) | timeout 20 "$velto" log > out.txt
