@@ -1,7 +1,8 @@
 // The Modern search: principal variation search with null windows after the
-// first move, the main table's move first, captures by victim and attacker,
-// killers and history for the quiet moves, null move, reverse futility,
-// late move reductions and pruning, and check evasions in quiescence.
+// first move, the main table's move first, captures by victim and attacker
+// (those the exchange on their square loses last), killers and history for
+// the quiet moves, null move, reverse futility, late move reductions and
+// pruning, and check evasions in quiescence.
 #include "search/modern.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/node.h"
+#include "search/see.h"
 #include "search/threads.h"
 
 namespace {
@@ -61,11 +63,17 @@ inline int victim_value(const Position& pos, const Move& m) {
   return ORDER_VALUE[type_of(piece_on(pos, m.to))];
 }
 
-// A capture of a lesser piece on a square the opponent defends is taken to
-// lose material.
+// A capture that loses material in the exchange on its square.  Taking a
+// piece at least as valuable as the taker never does.
 inline bool losing_capture(const Position& pos, const Move& m) {
   const int attacker = ORDER_VALUE[type_of(m.piece)];
-  return victim_value(pos, m) < attacker && square_attacked(pos, m.to, -pos.side);
+  return victim_value(pos, m) < attacker && square_attacked(pos, m.to, -pos.side) && see(pos, m) < 0;
+}
+
+// The capture order by victim and attacker; a queen promotion gains 800.
+inline int capture_key(const Position& pos, const Move& m) {
+  const int gain = (m.captures ? victim_value(pos, m) : 0) + (m.kind == KIND_PROMOTE_QUEEN ? 800 : 0);
+  return 8 * gain - ORDER_VALUE[type_of(m.piece)] / 10;
 }
 
 // The parts left out of the running search.
@@ -74,8 +82,7 @@ inline uint32_t parts_off() { return running_search.limits->modern_off; }
 int order_key(const Position& pos, const Move& m, const HashEntry* entry, int ply, uint32_t off) {
   if (entry != nullptr && entry_has_move(*entry) && entry_move_is(*entry, m)) return KEY_HASH_MOVE;
   if (m.captures || m.kind == KIND_PROMOTE_QUEEN) {
-    const int gain = (m.captures ? victim_value(pos, m) : 0) + (m.kind == KIND_PROMOTE_QUEEN ? 800 : 0);
-    const int key = 8 * gain - ORDER_VALUE[type_of(m.piece)] / 10;
+    const int key = capture_key(pos, m);
     const bool bad = (off & MODERN_BAD_CAPTURES) == 0 && m.captures && losing_capture(pos, m);
     return (bad ? KEY_BAD_CAPTURE : KEY_GOOD_CAPTURE) + key;
   }
@@ -140,7 +147,12 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
   Move* const end = in_check ? generate_moves(pos, list) : generate_captures(pos, list);
   const int count = static_cast<int>(end - list);
   captures_generated += static_cast<uint64_t>(count);
-  for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], nullptr, ply, off);
+  // Out of check the losing captures are not searched: the exchange is only
+  // played out for a capture as it comes up.
+  if (in_check)
+    for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], nullptr, ply, off);
+  else
+    for (int k = 0; k < count; ++k) keys[k] = KEY_GOOD_CAPTURE + capture_key(pos, list[k]);
 
   int legal = 0;
   for (int n = 0; n < count; ++n) {
@@ -153,9 +165,9 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
     if (!in_check) {
       // Losing captures, and captures that cannot lift the score to alpha
       // even with a pawn to spare, are not searched.
-      if (keys[n] < 0) continue;
       const float predicted = 1.0f + (e + m.score) * static_cast<float>(side);
       if (predicted <= alpha) continue;
+      if ((off & MODERN_BAD_CAPTURES) == 0 && m.captures && losing_capture(pos, m)) continue;
     }
     make_move(pos, m);
     ++qnodes_made;
@@ -264,6 +276,10 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
       if ((off & MODERN_LMP) == 0 && !pv && move_plies <= 8 && legal >= 3 + move_plies * move_plies) continue;
       if ((off & MODERN_FUTILITY) == 0 && move_plies <= 3 && eval + 1.0f + 1.0f * static_cast<float>(move_plies) <= alpha) continue;
     }
+    // Captures that lose more than a pawn a ply in the exchange, near the leaves.
+    if (legal > 0 && !pv && !in_check && keys[n] < KEY_BAD_CAPTURE / 2 && move_plies <= 6 && best > -MATE_THRESHOLD &&
+        see(pos, m) < -100 * move_plies)
+      continue;
 
     make_move(pos, m);
     ++nodes_made;
