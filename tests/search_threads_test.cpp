@@ -198,16 +198,16 @@ TEST_F(Threads, ModernSearchWithFourThreads) {
     EXPECT_GT(helper_nodes(), 0u) << i;
     EXPECT_TRUE(legal_in(BENCH_POSITIONS[i], last_search.move)) << i;
   }
-  // A short mate, found within the limit also by a sanitizer build.
-  const char* krk = "8/8/8/8/8/2k5/8/R3K3 w - -";
-  ASSERT_TRUE(set_fen(krk));
-  game_limits.grace.store(0);
-  game_limits.hard.store(3000000);
-  run_search(GAME_DEPTH_LIMIT);
+  // A mate behind a capture on the back rank, to a depth rather than a
+  // clock, so a slow sanitizer build finds it too.
+  const char* back_rank = "r5k1/5ppp/8/8/8/8/5PPP/RR4K1 w - -";
+  ASSERT_TRUE(set_fen(back_rank));
+  run_search(6 * ONE_PLY);
   EXPECT_GT(last_search.score, MATE_THRESHOLD);
-  EXPECT_TRUE(legal_in(krk, last_search.move));
+  EXPECT_TRUE(legal_in(back_rank, last_search.move));
 
   ASSERT_TRUE(set_fen(BENCH_POSITIONS[13]));
+  game_limits.grace.store(0);
   game_limits.hard.store(200000);
   const int64_t start = now_us();
   run_search(GAME_DEPTH_LIMIT);
