@@ -75,7 +75,7 @@ bool whole_number(const std::string& text, long long& value, bool& out_of_range)
 // number makes it ignore the whole line).
 bool go_is_taken(const std::vector<std::string>& w) {
   static const char* const keys[] = {"wtime", "btime", "winc", "binc", "movestogo", "movetime",
-                                     "depth", "nodes"};
+                                     "depth", "nodes", "mate"};
   for (size_t k = 1; k < w.size(); ++k) {
     bool keyed = false;
     for (const char* key : keys) keyed = keyed || same_word(w[k], key);
