@@ -151,9 +151,11 @@ TEST_F(Perft, ReferenceFileIsRead) {
             "4k3/8/8/K1Pp3r/8/8/8/R3K2R w Qk d6");
 }
 
-TEST_F(Perft, CountsOfEveryPositionAndItsMirror) {
-  for (const auto& [name, c, deepest] : cases_and_twins()) {
-    ASSERT_TRUE(set_fen(c.fen.c_str())) << name << ": " << c.fen;
+// Every case's counts to its deepest depth; a wrong count shows the divide
+// and ends that case.
+void expect_counts(const std::vector<NamedCase>& cases, bool chess960) {
+  for (const auto& [name, c, deepest] : cases) {
+    ASSERT_TRUE(set_fen(c.fen.c_str(), chess960)) << name << ": " << c.fen;
     for (size_t d = 1; d <= deepest; ++d) {
       const uint64_t n = perft(position, static_cast<int>(d));
       EXPECT_EQ(n, c.counts[d - 1]) << name << " depth " << d << ": " << c.fen << "\n"
@@ -163,9 +165,11 @@ TEST_F(Perft, CountsOfEveryPositionAndItsMirror) {
   }
 }
 
-TEST_F(Perft, SearchPathKeepsThePositionConsistent) {
-  for (const auto& [name, c, deepest] : cases_and_twins()) {
-    ASSERT_TRUE(set_fen(c.fen.c_str())) << name;
+// The search's own make, unmake and side flips keep the position consistent
+// at every node of the small depths.
+void expect_consistent(const std::vector<NamedCase>& cases, bool chess960) {
+  for (const auto& [name, c, deepest] : cases) {
+    ASSERT_TRUE(set_fen(c.fen.c_str(), chess960)) << name;
     for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= CHECKED_LIMIT; ++d) {
       std::string fault;
       const uint64_t n = checked_perft(position, static_cast<int>(d), fault);
@@ -174,33 +178,19 @@ TEST_F(Perft, SearchPathKeepsThePositionConsistent) {
     }
   }
 }
+
+TEST_F(Perft, CountsOfEveryPositionAndItsMirror) { expect_counts(cases_and_twins(), false); }
+
+TEST_F(Perft, SearchPathKeepsThePositionConsistent) { expect_consistent(cases_and_twins(), false); }
 
 TEST_F(Perft, Chess960CountsOfEveryPositionAndItsMirror) {
   const auto cases = chess960_cases_and_twins();
   ASSERT_EQ(cases.size(), 36u);
-  for (const auto& [name, c, deepest] : cases) {
-    ASSERT_TRUE(set_fen(c.fen.c_str(), true)) << name << ": " << c.fen;
-    ASSERT_GE(deepest, 3u) << name;
-    for (size_t d = 1; d <= deepest; ++d) {
-      const uint64_t n = perft(position, static_cast<int>(d));
-      EXPECT_EQ(n, c.counts[d - 1]) << name << " depth " << d << ": " << c.fen << "\n"
-                                    << divide_text(static_cast<int>(d));
-      if (n != c.counts[d - 1]) break;
-    }
-  }
+  for (const auto& [name, c, deepest] : cases) ASSERT_GE(deepest, 3u) << name;
+  expect_counts(cases, true);
 }
 
-TEST_F(Perft, Chess960SearchPathKeepsThePositionConsistent) {
-  for (const auto& [name, c, deepest] : chess960_cases_and_twins()) {
-    ASSERT_TRUE(set_fen(c.fen.c_str(), true)) << name;
-    for (size_t d = 1; d <= c.counts.size() && c.counts[d - 1] <= CHECKED_LIMIT; ++d) {
-      std::string fault;
-      const uint64_t n = checked_perft(position, static_cast<int>(d), fault);
-      EXPECT_EQ(fault, "") << name << " depth " << d << ": " << c.fen;
-      EXPECT_EQ(n, c.counts[d - 1]) << name << " depth " << d << ": " << c.fen;
-    }
-  }
-}
+TEST_F(Perft, Chess960SearchPathKeepsThePositionConsistent) { expect_consistent(chess960_cases_and_twins(), true); }
 
 // The console commands print to standard output.
 std::string run(void (*command)(char**), std::vector<const char*> words) {

@@ -46,8 +46,6 @@ TEST(Exchange, WinsAndLosesWhatTheRecapturesLeave) {
     ASSERT_TRUE(set_fen(c.fen)) << c.fen;
     const Move m = find_move(position, c.move);
     EXPECT_EQ(see(position, m), c.value) << c.fen << " " << c.move;
-    EXPECT_TRUE(see_at_least(position, m, c.value)) << c.fen << " " << c.move;
-    EXPECT_FALSE(see_at_least(position, m, c.value + 1)) << c.fen << " " << c.move;
   }
 }
 

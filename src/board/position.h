@@ -175,6 +175,21 @@ constexpr int castle_rook_target(int i) { return (i < 2 ? 0 : 112) + ((i & 1) ? 
 // Whether the rook of right i is the outermost own rook on its side of the
 // king, so that K, Q, k or q names it in a FEN.
 bool castle_rook_outermost(const Position& pos, int i);
+constexpr bool is_castling(const Move& m) { return m.kind == KIND_CASTLE_KING || m.kind == KIND_CASTLE_QUEEN; }
+// The square of the rook castling move m takes along, before the move.
+inline int castling_rook(const Position& pos, const Move& m) {
+  return pos.castle_rook[right_index(m.piece > 0 ? 1 : -1, m.kind == KIND_CASTLE_KING)];
+}
+// The piece type a promotion kind makes; 0 for a move that promotes nothing.
+constexpr int promotion_type(int kind) {
+  switch (kind) {
+    case KIND_PROMOTE_QUEEN: return QUEEN;
+    case KIND_PROMOTE_KNIGHT: return KNIGHT;
+    case KIND_PROMOTE_BISHOP: return BISHOP;
+    case KIND_PROMOTE_ROOK: return ROOK;
+    default: return 0;
+  }
+}
 
 // FEN set-up of the game position and the refresh after every change of it.
 // A refused text leaves the starting position and gives false.  Castling

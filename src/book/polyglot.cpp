@@ -80,8 +80,7 @@ uint64_t polyglot_key(const Position& pos) {
 uint16_t polyglot_move_code(const Position& pos, const Move& move) {
   int to = move.to;
   // Castling is written as the king taking its own rook.
-  if (move.kind == KIND_CASTLE_KING || move.kind == KIND_CASTLE_QUEEN)
-    to = pos.castle_rook[right_index(move.piece > 0 ? 1 : -1, move.kind == KIND_CASTLE_KING)];
+  if (is_castling(move)) to = castling_rook(pos, move);
   int promotion = 0;
   switch (move.kind) {
     case KIND_PROMOTE_KNIGHT: promotion = 1; break;

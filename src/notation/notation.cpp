@@ -40,18 +40,11 @@ char* put_text(char* out, const char* text) {
   return out;
 }
 
-// The square of the rook a castling move takes along.
-int castling_rook_square(const Move& m) {
-  return position.castle_rook[right_index(m.piece > 0 ? 1 : -1, m.kind == KIND_CASTLE_KING)];
-}
-
-bool is_castling(const Move& m) { return m.kind == KIND_CASTLE_KING || m.kind == KIND_CASTLE_QUEEN; }
-
 // From and to squares and a lower-case promotion letter; castling is the
 // king's own step (e1g1) or the king taking its rook (e1h1).
 char* put_coordinates(char* out, const Move& m, CastlingText castling) {
   out = put_square(out, m.from & 127);
-  out = put_square(out, castling == CastlingText::king_takes_rook && is_castling(m) ? castling_rook_square(m) & 127
+  out = put_square(out, castling == CastlingText::king_takes_rook && is_castling(m) ? castling_rook(position, m) & 127
                                                                                   : m.to & 127);
   if (const char p = promotion_letter(m.kind)) *out++ = static_cast<char>(p - 'A' + 'a');
   return out;
@@ -202,7 +195,7 @@ bool parse_move(const char* text, Move* out, const Move* first, const Move* end)
     const int from = square_of(kept[1] - '1', kept[0] - 'a');
     const int to = square_of(kept[3] - '1', kept[2] - 'a');
     for (const Move* m = first; m != end; ++m)
-      if (is_castling(*m) && m->from == from && castling_rook_square(*m) == to) {
+      if (is_castling(*m) && m->from == from && castling_rook(position, *m) == to) {
         *out = *m;
         return true;
       }

@@ -46,12 +46,12 @@ Iteration it;
 constexpr int LEVEL_LINES = 4;
 constexpr int64_t LEVEL_LONGEST_WAIT = 1500000;
 
-// The margin within which a level draws its move: a twentieth of a pawn at
-// the top level, growing by a pawn per 1000 Elo below it.
 // From this level up the choice is as narrow as it gets and no tactic is
 // missed on purpose: the higher levels differ by their nodes alone.
 constexpr int LEVEL_NARROWEST = 2200;
 
+// The margin within which a level draws its move: a fiftieth of a pawn from
+// LEVEL_NARROWEST up, growing by 0.4 pawn per 1000 Elo below it.
 float level_margin(int elo) {
   return 0.02f + static_cast<float>(std::max(LEVEL_NARROWEST - std::clamp(elo, LEVEL_MIN_ELO, LEVEL_MAX_ELO), 0)) / 2500.0f;
 }

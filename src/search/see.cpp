@@ -67,27 +67,20 @@ struct Takers {
   }
 };
 
+}  // namespace
+
 // gain[k]: what the side making the k-th capture has won if the exchange
 // ends there; each side then chooses between stopping and going on.
-int exchange(const Position& pos, const Move& m) {
+int see(const Position& pos, const Move& m) {
   int gain[40];
   const int target = m.to;
   const int mover = m.piece > 0 ? 1 : -1;
   int captured = m.kind == KIND_EN_PASSANT ? PAWN : type_of(piece_on(pos, target));
   int on_square = type_of(m.piece);
   gain[0] = SEE_VALUE[captured];
-  if (m.kind == KIND_PROMOTE_QUEEN) {
-    on_square = QUEEN;
-    gain[0] += SEE_VALUE[QUEEN] - SEE_VALUE[PAWN];
-  } else if (m.kind == KIND_PROMOTE_KNIGHT) {
-    on_square = KNIGHT;
-    gain[0] += SEE_VALUE[KNIGHT] - SEE_VALUE[PAWN];
-  } else if (m.kind == KIND_PROMOTE_BISHOP) {
-    on_square = BISHOP;
-    gain[0] += SEE_VALUE[BISHOP] - SEE_VALUE[PAWN];
-  } else if (m.kind == KIND_PROMOTE_ROOK) {
-    on_square = ROOK;
-    gain[0] += SEE_VALUE[ROOK] - SEE_VALUE[PAWN];
+  if (const int promoted = promotion_type(m.kind)) {
+    on_square = promoted;
+    gain[0] += SEE_VALUE[promoted] - SEE_VALUE[PAWN];
   }
   Takers takers;
   takers.b = pos.board + CELL_OFFSET;
@@ -121,9 +114,3 @@ int exchange(const Position& pos, const Move& m) {
   }
   return gain[0];
 }
-
-}  // namespace
-
-int see(const Position& pos, const Move& m) { return exchange(pos, m); }
-
-bool see_at_least(const Position& pos, const Move& m, int threshold) { return exchange(pos, m) >= threshold; }

@@ -12,6 +12,3 @@ inline constexpr int SEE_VALUE[7] = {0, 500, 325, 975, 325, 100, 20000};
 // What the side to move of pos wins with m (negative: loses), in centipawns.
 // Pins and checks are not seen; a promotion counts the new piece.
 int see(const Position& pos, const Move& m);
-
-// see(pos, m) >= threshold, stopping as soon as the answer is known.
-bool see_at_least(const Position& pos, const Move& m, int threshold);
