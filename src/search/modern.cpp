@@ -2,7 +2,7 @@
 // first move, the main table's move first, captures by victim and attacker
 // (those the exchange on their square loses last), killers and history for
 // the quiet moves, null move, reverse futility, late move reductions and
-// pruning, and check evasions in quiescence.
+// pruning, and check evasions and the main table in quiescence.
 #include "search/modern.h"
 
 #include <algorithm>
@@ -134,7 +134,23 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
   const bool in_check = (off & MODERN_EVASIONS) == 0 && king_attacked(pos, side) != 0;
   if (pos.undo_top >= pos.undo_limit || ply >= MAX_PLY - 1) return static_value(pos);
 
+  // The main table here too: any entry's bound can cut a null window (the
+  // quiescence's own are stored at depth 0, below every full-width node's
+  // depth), and its move is tried first.
+  const bool table = (off & MODERN_QUIESCE_TABLE) == 0;
+  HashEntry entry{};
+  const bool have_entry = table && probe_entry(pos, entry);
+  if (have_entry && beta - alpha <= 1.5f * TEST_WINDOW && (entry.depth >= 0 || entry_terminal(entry))) {
+    const float v = entry_value(entry);
+    const int bound = entry_bound(entry);
+    if (bound == BOUND_EXACT || (bound == BOUND_LOWER && v >= beta) || (bound == BOUND_UPPER && v <= alpha))
+      return v;
+  }
+  const bool table_move = have_entry && entry_has_move(entry);
+
+  const float alpha_in = alpha;
   float best = -MATE_SCORE;
+  Move best_move{};
   const float e = evaluate(pos);
   if (!in_check) {
     best = (e + pos.undo_top->move.score) * static_cast<float>(side) + SIDE_TO_MOVE_BONUS;
@@ -150,9 +166,10 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
   // Out of check the losing captures are not searched: the exchange is only
   // played out for a capture as it comes up.
   if (in_check)
-    for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], nullptr, ply, off);
+    for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], table_move ? &entry : nullptr, ply, off);
   else
-    for (int k = 0; k < count; ++k) keys[k] = KEY_GOOD_CAPTURE + capture_key(pos, list[k]);
+    for (int k = 0; k < count; ++k)
+      keys[k] = table_move && entry_move_is(entry, list[k]) ? KEY_HASH_MOVE : KEY_GOOD_CAPTURE + capture_key(pos, list[k]);
 
   int legal = 0;
   for (int n = 0; n < count; ++n) {
@@ -172,6 +189,7 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
     make_move(pos, m);
     ++qnodes_made;
     prefetch_evaluation(pos);
+    if (table) prefetch_entry(pos, -side);
     if (king_attacked(pos, side)) {
       unmake_move(pos);
       continue;
@@ -184,6 +202,7 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
     if (search_stopped<HELPER>()) return best;
     if (v > best) {
       best = v;
+      best_move = m;
       if (v > alpha) {
         alpha = v;
         if (v >= beta) break;
@@ -192,6 +211,7 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
   }
   if (in_check && legal == 0) return -MATE_SCORE;
   if (best > MATE_THRESHOLD) best -= 1.0f;
+  if (table) store_entry(pos, 0, best, alpha_in, beta, best_move, 0);
   return best;
 }
 

@@ -20,6 +20,7 @@ constexpr uint32_t MODERN_FUTILITY = 1u << 8;
 constexpr uint32_t MODERN_REVERSE_FUTILITY = 1u << 9;
 constexpr uint32_t MODERN_NULL_MOVE = 1u << 10;
 constexpr uint32_t MODERN_IIR = 1u << 11;
+constexpr uint32_t MODERN_QUIESCE_TABLE = 1u << 13;
 struct ModernPartName {
   const char* name;
   uint32_t bit;
@@ -29,6 +30,7 @@ inline constexpr ModernPartName MODERN_PARTS[] = {
     {"history", MODERN_HISTORY},       {"badcaptures", MODERN_BAD_CAPTURES}, {"evasions", MODERN_EVASIONS},
     {"lmr", MODERN_LMR},               {"lmp", MODERN_LMP},               {"futility", MODERN_FUTILITY},
     {"rfp", MODERN_REVERSE_FUTILITY},  {"nullmove", MODERN_NULL_MOVE},    {"iir", MODERN_IIR},
+    {"qtable", MODERN_QUIESCE_TABLE},
 };
 
 // Searches pos (the side to move's view) to depth (1/256 ply) inside the
