@@ -14,6 +14,7 @@
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "eval/evaluate.h"
+#include "eval/modern_eval.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
 #include "search/node.h"
@@ -42,6 +43,35 @@ struct Killers {
 // Each thread learns its own order: no sharing, no locking.
 thread_local Killers killers[MAX_PLY];
 thread_local int history[13][128];  // by moving piece (type + 6) and destination
+
+// A move as its piece and destination, 0 .. PIECE_SQUARES - 1, for the
+// follow-up tables; NO_LINE_MOVE for a null move or none.
+constexpr int PIECE_SQUARES = 13 * 64;
+constexpr int NO_LINE_MOVE = -1;
+inline int piece_square(const Move& m) { return (m.piece + 6) * 64 + (m.to >> 4) * 8 + (m.to & 7); }
+// The moves of the line being searched: line_moves[p] led from ply p to p + 1.
+thread_local int line_moves[MAX_PLY + 1];
+// How well a quiet move did after a given move one or two plies before it,
+// and the move that last refuted each move (the counter-move).
+thread_local int16_t follow_up[PIECE_SQUARES][PIECE_SQUARES];
+thread_local Move counter_moves[PIECE_SQUARES];
+
+// The follow-up rows of a node: after the last move and the one before it.
+struct FollowUps {
+  int16_t* one;
+  int16_t* two;
+  const Move* counter;
+};
+FollowUps follow_ups(int ply, uint32_t off) {
+  FollowUps f{nullptr, nullptr, nullptr};
+  if ((off & MODERN_FOLLOW_UP) != 0) return f;
+  if (ply >= 1 && line_moves[ply - 1] != NO_LINE_MOVE) {
+    f.one = follow_up[line_moves[ply - 1]];
+    f.counter = &counter_moves[line_moves[ply - 1]];
+  }
+  if (ply >= 2 && line_moves[ply - 2] != NO_LINE_MOVE) f.two = follow_up[line_moves[ply - 2]];
+  return f;
+}
 
 // Late move reductions in plies, by depth and move number.
 struct Reductions {
@@ -79,7 +109,16 @@ inline int capture_key(const Position& pos, const Move& m) {
 // The parts left out of the running search.
 inline uint32_t parts_off() { return running_search.limits->modern_off; }
 
-int order_key(const Position& pos, const Move& m, const HashEntry* entry, int ply, uint32_t off) {
+// Modern's static value: the designed evaluation with Modern's own terms.
+inline float node_evaluation(const Position& pos) {
+  return (parts_off() & MODERN_EVAL) != 0 ? evaluate(pos) : modern_evaluate(pos);
+}
+inline float modern_static_value(const Position& pos) {
+  return (node_evaluation(pos) + pos.undo_top->move.score) * static_cast<float>(pos.side) + SIDE_TO_MOVE_BONUS;
+}
+
+int order_key(const Position& pos, const Move& m, const HashEntry* entry, int ply, uint32_t off,
+              const FollowUps& f) {
   if (entry != nullptr && entry_has_move(*entry) && entry_move_is(*entry, m)) return KEY_HASH_MOVE;
   if (m.captures || m.kind == KIND_PROMOTE_QUEEN) {
     const int key = capture_key(pos, m);
@@ -87,10 +126,14 @@ int order_key(const Position& pos, const Move& m, const HashEntry* entry, int pl
     return (bad ? KEY_BAD_CAPTURE : KEY_GOOD_CAPTURE) + key;
   }
   if (ply < MAX_PLY && (off & MODERN_KILLERS) == 0) {
-    if (same_move(m, killers[ply].first)) return KEY_KILLER + 1;
-    if (same_move(m, killers[ply].second)) return KEY_KILLER;
+    if (same_move(m, killers[ply].first)) return KEY_KILLER + 2;
+    if (same_move(m, killers[ply].second)) return KEY_KILLER + 1;
   }
-  return (off & MODERN_HISTORY) == 0 ? history[m.piece + 6][m.to] : 0;
+  if (f.counter != nullptr && same_move(m, *f.counter)) return KEY_KILLER;
+  int key = (off & MODERN_HISTORY) == 0 ? history[m.piece + 6][m.to] : 0;
+  if (f.one != nullptr) key += f.one[piece_square(m)];
+  if (f.two != nullptr) key += f.two[piece_square(m)];
+  return key;
 }
 
 // Brings the best-keyed move of list[n..count) to place n.
@@ -107,6 +150,18 @@ inline void pick_next(Move* list, int* keys, int n, int count) {
 inline void add_history(const Move& m, int bonus) {
   int& h = history[m.piece + 6][m.to];
   h += bonus - h * std::abs(bonus) / HISTORY_LIMIT_VALUE;
+}
+// A quiet move's history now, with its follow-ups.
+inline int quiet_history(const Move& m, const FollowUps& f) {
+  int h = history[m.piece + 6][m.to];
+  if (f.one != nullptr) h += f.one[piece_square(m)];
+  if (f.two != nullptr) h += f.two[piece_square(m)];
+  return h;
+}
+inline void add_follow_up(int16_t* row, const Move& m, int bonus) {
+  if (row == nullptr) return;
+  int16_t& h = row[piece_square(m)];
+  h = static_cast<int16_t>(h + bonus - h * std::abs(bonus) / HISTORY_LIMIT_VALUE);
 }
 
 // The main thread's clock poll (every 1024 nodes, under a hard time); a
@@ -132,7 +187,7 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
   const int side = pos.side;
   const uint32_t off = parts_off();
   const bool in_check = (off & MODERN_EVASIONS) == 0 && king_attacked(pos, side) != 0;
-  if (pos.undo_top >= pos.undo_limit || ply >= MAX_PLY - 1) return static_value(pos);
+  if (pos.undo_top >= pos.undo_limit || ply >= MAX_PLY - 1) return modern_static_value(pos);
 
   // The main table here too: any entry's bound can cut a null window (the
   // quiescence's own are stored at depth 0, below every full-width node's
@@ -151,7 +206,7 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
   const float alpha_in = alpha;
   float best = -MATE_SCORE;
   Move best_move{};
-  const float e = evaluate(pos);
+  const float e = node_evaluation(pos);
   if (!in_check) {
     best = (e + pos.undo_top->move.score) * static_cast<float>(side) + SIDE_TO_MOVE_BONUS;
     if (best >= beta) return best;
@@ -166,7 +221,7 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
   // Out of check the losing captures are not searched: the exchange is only
   // played out for a capture as it comes up.
   if (in_check)
-    for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], table_move ? &entry : nullptr, ply, off);
+    for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], table_move ? &entry : nullptr, ply, off, FollowUps{});
   else
     for (int k = 0; k < count; ++k)
       keys[k] = table_move && entry_move_is(entry, list[k]) ? KEY_HASH_MOVE : KEY_GOOD_CAPTURE + capture_key(pos, list[k]);
@@ -229,7 +284,7 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
   if (key == 0) return DRAW_SCORE;
   if (pos.fifty >= 100) return is_checkmate(pos) ? -MATE_SCORE : DRAW_SCORE;
   if (only_kings_left(pos)) return DRAW_SCORE;
-  if (pos.undo_top >= pos.undo_limit || ply >= MAX_PLY - 1) return static_value(pos);
+  if (pos.undo_top >= pos.undo_limit || ply >= MAX_PLY - 1) return modern_static_value(pos);
 
   HashEntry entry{};
   const bool have_entry = probe_entry(pos, entry);
@@ -245,7 +300,7 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
   const uint32_t off = parts_off();
   const bool in_check = king_attacked(pos, side) != 0;
   if (in_check) depth += ONE_PLY;
-  const float eval = in_check ? -MATE_SCORE : static_value(pos);
+  const float eval = in_check ? -MATE_SCORE : modern_static_value(pos);
   const int plies = depth / ONE_PLY;
 
   if (!pv && !in_check && std::fabs(beta) < MATE_THRESHOLD) {
@@ -255,6 +310,7 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
     // Null move: passing still keeps beta, so a move surely does.
     if ((off & MODERN_NULL_MOVE) == 0 && null_allowed && plies >= 2 && eval >= beta && null_move_material(pos, side) > NULL_MOVE_MATERIAL) {
       const int reduction = 3 * ONE_PLY + depth / 4;
+      line_moves[ply] = NO_LINE_MOVE;
       pos.side = -side;
       const float v = -search<HELPER>(pos, -beta, -beta + TEST_WINDOW, depth - ONE_PLY - reduction, ply + 1, false);
       pos.side = side;
@@ -275,7 +331,8 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
   Move* const end = generate_moves(pos, list);
   const int count = static_cast<int>(end - list);
   moves_generated += static_cast<uint64_t>(count);
-  for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], have_entry ? &entry : nullptr, ply, off);
+  const FollowUps f = follow_ups(ply, off);
+  for (int k = 0; k < count; ++k) keys[k] = order_key(pos, list[k], have_entry ? &entry : nullptr, ply, off, f);
 
   pos.repetition[rep_slot] = key;
   const float alpha_in = alpha;
@@ -309,6 +366,7 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
       continue;
     }
     ++legal;
+    line_moves[ply] = piece_square(m);
     pos.side = -side;
     const int new_depth = depth - ONE_PLY;
     float v;
@@ -319,7 +377,7 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
       if ((off & MODERN_LMR) == 0 && move_plies >= 3 && quiet && !killer && !m.gives_check && !in_check) {
         r = reductions.plies[std::min(move_plies, 63)][std::min(legal, 63)];
         if (pv) --r;
-        r -= history[m.piece + 6][m.to] / 8192;
+        r -= (off & MODERN_FOLLOW_UP) == 0 ? quiet_history(m, f) / 16384 : history[m.piece + 6][m.to] / 8192;
         r = std::clamp(r, 0, move_plies - 2);
       }
       v = -search<HELPER>(pos, -alpha - TEST_WINDOW, -alpha, new_depth - r * ONE_PLY, ply + 1, true);
@@ -344,7 +402,14 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
             }
             const int bonus = std::min(move_plies * move_plies * 16, HISTORY_LIMIT_VALUE / 4);
             add_history(m, bonus);
-            for (int k = 0; k < quiet_count; ++k) add_history(quiets[k], -bonus);
+            add_follow_up(f.one, m, bonus);
+            add_follow_up(f.two, m, bonus);
+            if (f.one != nullptr) counter_moves[line_moves[ply - 1]] = m;
+            for (int k = 0; k < quiet_count; ++k) {
+              add_history(quiets[k], -bonus);
+              add_follow_up(f.one, quiets[k], -bonus);
+              add_follow_up(f.two, quiets[k], -bonus);
+            }
           }
           break;
         }
@@ -379,11 +444,15 @@ template float modern_search<true>(Position&, float, float, int);
 void age_modern_history() {
   for (auto& row : history)
     for (int& h : row) h /= 2;
+  for (auto& row : follow_up)
+    for (int16_t& h : row) h = static_cast<int16_t>(h / 2);
   for (Killers& k : killers) k = Killers{};
 }
 
 void clear_modern_history() {
   std::memset(history, 0, sizeof history);
+  std::memset(follow_up, 0, sizeof follow_up);
+  for (Move& m : counter_moves) m = Move{};
   for (Killers& k : killers) k = Killers{};
 }
 
@@ -391,6 +460,7 @@ template <bool HELPER>
 bool modern_root_move(Position& pos, Move* list, int i, int& count, float alpha, float beta, int depth,
                       float& value) {
   if (!play_root_move(pos, list, i, count)) return false;
+  line_moves[0] = piece_square(pos.undo_top->move);
   if (i == 0) {
     value = -modern_search<HELPER>(pos, -beta, -alpha, depth - ONE_PLY);
   } else {

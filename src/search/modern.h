@@ -20,7 +20,9 @@ constexpr uint32_t MODERN_FUTILITY = 1u << 8;
 constexpr uint32_t MODERN_REVERSE_FUTILITY = 1u << 9;
 constexpr uint32_t MODERN_NULL_MOVE = 1u << 10;
 constexpr uint32_t MODERN_IIR = 1u << 11;
+constexpr uint32_t MODERN_EVAL = 1u << 12;
 constexpr uint32_t MODERN_QUIESCE_TABLE = 1u << 13;
+constexpr uint32_t MODERN_FOLLOW_UP = 1u << 14;
 struct ModernPartName {
   const char* name;
   uint32_t bit;
@@ -30,7 +32,7 @@ inline constexpr ModernPartName MODERN_PARTS[] = {
     {"history", MODERN_HISTORY},       {"badcaptures", MODERN_BAD_CAPTURES}, {"evasions", MODERN_EVASIONS},
     {"lmr", MODERN_LMR},               {"lmp", MODERN_LMP},               {"futility", MODERN_FUTILITY},
     {"rfp", MODERN_REVERSE_FUTILITY},  {"nullmove", MODERN_NULL_MOVE},    {"iir", MODERN_IIR},
-    {"qtable", MODERN_QUIESCE_TABLE},
+    {"qtable", MODERN_QUIESCE_TABLE}, {"modeval", MODERN_EVAL},   {"followup", MODERN_FOLLOW_UP},
 };
 
 // Searches pos (the side to move's view) to depth (1/256 ply) inside the
