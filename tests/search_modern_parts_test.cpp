@@ -53,4 +53,24 @@ TEST_F(ModernParts, QuiescenceStoresAtDepthZeroAndOnlyWhenOn) {
   }
 }
 
+// A new game starts from nothing learned: after a search of another position
+// the order the search learned (killers, history, counter-moves and
+// follow-ups) is forgotten, so a search gives the node count of a fresh one.
+TEST_F(ModernParts, NewGameForgetsTheLearnedOrder) {
+  auto nodes_after_clear = [](int i) {
+    reset_search_state();
+    clear_modern_history();
+    EXPECT_TRUE(set_fen(BENCH_POSITIONS[i]));
+    stop_search.store(false);
+    return run_search(8 * ONE_PLY).nodes;
+  };
+  const uint64_t fresh = nodes_after_clear(0);
+  ASSERT_TRUE(set_fen(BENCH_POSITIONS[3]));
+  run_search(9 * ONE_PLY);
+  EXPECT_EQ(nodes_after_clear(0), fresh);
+  // The follow-ups themselves steer the search: off, it searches another tree.
+  settings.modern_off = MODERN_FOLLOW_UP;
+  EXPECT_NE(nodes_after_clear(0), fresh);
+}
+
 }  // namespace
