@@ -1,8 +1,9 @@
 // The Modern search: principal variation search with null windows after the
 // first move, the main table's move first, captures by victim and attacker
-// (those the exchange on their square loses last), killers and history for
-// the quiet moves, null move, reverse futility, late move reductions and
-// pruning, and check evasions and the main table in quiescence.
+// (those the exchange on their square loses last), killers, counter-moves and
+// histories (with follow-ups of the last two moves) for the quiet moves, null
+// move, reverse futility, late move reductions and pruning, check evasions and
+// the main table in quiescence, and the Modern evaluation's mobility.
 #include "search/modern.h"
 
 #include <algorithm>
