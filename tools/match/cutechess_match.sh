@@ -69,7 +69,8 @@ case $opponent in
   sjeng) second=(-engine name=sjeng "cmd=$(command -v sjeng)" proto=xboard) ;;
   phalanx) second=(-engine name=phalanx "cmd=$(command -v phalanx)" proto=xboard) ;;
   gnuchess) second=(-engine name=gnuchess "cmd=$(command -v gnuchess)" arg=-u proto=uci) ;;
-  glaurung) second=(-engine name=glaurung "cmd=$(command -v glaurung)" proto=uci) ;;
+  # Glaurung searches with 7 threads unless told otherwise: one, as Velto.
+  glaurung) second=(-engine name=glaurung "cmd=$(command -v glaurung)" proto=uci option.Threads=1) ;;
   toga2) second=(-engine name=toga2 "cmd=$(command -v toga2)" proto=uci) ;;
   stockfish) second=(-engine name=stockfish "cmd=$(command -v stockfish)" proto=uci) ;;
   *) echo "cutechess_match: unknown OPPONENT $opponent" >&2; exit 2 ;;
