@@ -2,6 +2,8 @@
 // blended between middlegame and endgame weights by the material left.
 #include "eval/modern_eval.h"
 
+#include <algorithm>
+
 #include "board/attack_scan.h"
 #include "eval/evaluate.h"
 
@@ -28,8 +30,8 @@ constexpr MobilityWeight QUEEN_MOBILITY{1, 2, 12};
 // The cell's code as colour C reads the board: own pieces and the border
 // are positive, enemy pieces negative, empty squares 0.
 template <int C>
-inline int view(const Cell* b, int at) {
-  return C > 0 ? b[at].white_view : -b[at].black_view;
+inline int view(const Cell* b) {
+  return C > 0 ? b->white_view : -b->black_view;
 }
 
 // A pawn of colour BY attacks the cell.
@@ -46,7 +48,7 @@ inline int jump_count(const Cell* from, const int* steps, int n) {
   int count = 0;
   for (int k = 0; k < n; ++k) {
     const Cell* to = from + steps[k];
-    const int v = view<C>(to, 0);
+    const int v = view<C>(to);
     if (v <= 0 && !pawn_guards<-C>(to)) ++count;
   }
   return count;
@@ -57,11 +59,11 @@ inline int slide_count(const Cell* from, const int* steps, int n) {
   for (int k = 0; k < n; ++k) {
     const int step = steps[k];
     const Cell* to = from + step;
-    int v = view<C>(to, 0);
+    int v = view<C>(to);
     while (v == 0) {
       if (!pawn_guards<-C>(to)) ++count;
       to += step;
-      v = view<C>(to, 0);
+      v = view<C>(to);
     }
     if (v < 0 && !pawn_guards<-C>(to)) ++count;
   }
@@ -88,10 +90,6 @@ inline void mobility(const Position& pos, Blend& s) {
   add_mobility<C>(pos, s, QUEEN, QUEEN_MOBILITY, true, QUEEN_STEPS, 8);
 }
 
-}  // namespace
-
-namespace {
-
 // Each thread remembers the terms of the positions it saw last under the
 // full position key: quiescence and re-searches meet the same ones often.
 struct TermsEntry {
@@ -105,7 +103,7 @@ int compute_terms(const Position& pos) {
   Blend s;
   mobility<1>(pos, s);
   mobility<-1>(pos, s);
-  const int phase = pos.phase < 0 ? 0 : pos.phase > FULL_PHASE ? FULL_PHASE : pos.phase;
+  const int phase = std::clamp(pos.phase, 0, FULL_PHASE);
   // Integer division rounds towards zero, the same for both colours.
   return (s.mg * phase + s.eg * (FULL_PHASE - phase)) / FULL_PHASE;
 }

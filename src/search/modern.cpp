@@ -110,12 +110,21 @@ inline int capture_key(const Position& pos, const Move& m) {
 // The parts left out of the running search.
 inline uint32_t parts_off() { return running_search.limits->modern_off; }
 
-// Modern's static value: the designed evaluation with Modern's own terms.
-inline float node_evaluation(const Position& pos) {
-  return (parts_off() & MODERN_EVAL) != 0 ? evaluate(pos) : modern_evaluate(pos);
+// Modern's static value: the designed evaluation with Modern's own terms
+// unless off leaves them out.
+inline float node_evaluation(const Position& pos, uint32_t off) {
+  return (off & MODERN_EVAL) != 0 ? evaluate(pos) : modern_evaluate(pos);
 }
-inline float modern_static_value(const Position& pos) {
-  return (node_evaluation(pos) + pos.undo_top->move.score) * static_cast<float>(pos.side) + SIDE_TO_MOVE_BONUS;
+inline float modern_static_value(const Position& pos, uint32_t off) {
+  return (node_evaluation(pos, off) + pos.undo_top->move.score) * static_cast<float>(pos.side) + SIDE_TO_MOVE_BONUS;
+}
+
+// What a quiet move's follow-ups say of it after the last two moves.
+inline int follow_up_score(const Move& m, const FollowUps& f) {
+  int score = 0;
+  if (f.one != nullptr) score += f.one[piece_square(m)];
+  if (f.two != nullptr) score += f.two[piece_square(m)];
+  return score;
 }
 
 int order_key(const Position& pos, const Move& m, const HashEntry* entry, int ply, uint32_t off,
@@ -131,10 +140,7 @@ int order_key(const Position& pos, const Move& m, const HashEntry* entry, int pl
     if (same_move(m, killers[ply].second)) return KEY_KILLER + 1;
   }
   if (f.counter != nullptr && same_move(m, *f.counter)) return KEY_KILLER;
-  int key = (off & MODERN_HISTORY) == 0 ? history[m.piece + 6][m.to] : 0;
-  if (f.one != nullptr) key += f.one[piece_square(m)];
-  if (f.two != nullptr) key += f.two[piece_square(m)];
-  return key;
+  return ((off & MODERN_HISTORY) == 0 ? history[m.piece + 6][m.to] : 0) + follow_up_score(m, f);
 }
 
 // Brings the best-keyed move of list[n..count) to place n.
@@ -154,10 +160,7 @@ inline void add_history(const Move& m, int bonus) {
 }
 // A quiet move's history now, with its follow-ups.
 inline int quiet_history(const Move& m, const FollowUps& f) {
-  int h = history[m.piece + 6][m.to];
-  if (f.one != nullptr) h += f.one[piece_square(m)];
-  if (f.two != nullptr) h += f.two[piece_square(m)];
-  return h;
+  return history[m.piece + 6][m.to] + follow_up_score(m, f);
 }
 inline void add_follow_up(int16_t* row, const Move& m, int bonus) {
   if (row == nullptr) return;
@@ -188,7 +191,7 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
   const int side = pos.side;
   const uint32_t off = parts_off();
   const bool in_check = (off & MODERN_EVASIONS) == 0 && king_attacked(pos, side) != 0;
-  if (pos.undo_top >= pos.undo_limit || ply >= MAX_PLY - 1) return modern_static_value(pos);
+  if (pos.undo_top >= pos.undo_limit || ply >= MAX_PLY - 1) return modern_static_value(pos, off);
 
   // The main table here too: any entry's bound can cut a null window (the
   // quiescence's own are stored at depth 0, below every full-width node's
@@ -207,7 +210,7 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
   const float alpha_in = alpha;
   float best = -MATE_SCORE;
   Move best_move{};
-  const float e = node_evaluation(pos);
+  const float e = node_evaluation(pos, off);
   if (!in_check) {
     best = (e + pos.undo_top->move.score) * static_cast<float>(side) + SIDE_TO_MOVE_BONUS;
     if (best >= beta) return best;
@@ -285,7 +288,7 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
   if (key == 0) return DRAW_SCORE;
   if (pos.fifty >= 100) return is_checkmate(pos) ? -MATE_SCORE : DRAW_SCORE;
   if (only_kings_left(pos)) return DRAW_SCORE;
-  if (pos.undo_top >= pos.undo_limit || ply >= MAX_PLY - 1) return modern_static_value(pos);
+  if (pos.undo_top >= pos.undo_limit || ply >= MAX_PLY - 1) return modern_static_value(pos, parts_off());
 
   HashEntry entry{};
   const bool have_entry = probe_entry(pos, entry);
@@ -301,7 +304,7 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
   const uint32_t off = parts_off();
   const bool in_check = king_attacked(pos, side) != 0;
   if (in_check) depth += ONE_PLY;
-  const float eval = in_check ? -MATE_SCORE : modern_static_value(pos);
+  const float eval = in_check ? -MATE_SCORE : modern_static_value(pos, off);
   const int plies = depth / ONE_PLY;
 
   if (!pv && !in_check && std::fabs(beta) < MATE_THRESHOLD) {
@@ -378,7 +381,8 @@ float search(Position& pos, float alpha, float beta, int depth, int ply, bool nu
       if ((off & MODERN_LMR) == 0 && move_plies >= 3 && quiet && !killer && !m.gives_check && !in_check) {
         r = reductions.plies[std::min(move_plies, 63)][std::min(legal, 63)];
         if (pv) --r;
-        r -= (off & MODERN_FOLLOW_UP) == 0 ? quiet_history(m, f) / 16384 : history[m.piece + 6][m.to] / 8192;
+        // Three tables add up with the follow-ups, one without them.
+        r -= quiet_history(m, f) / ((off & MODERN_FOLLOW_UP) == 0 ? 16384 : 8192);
         r = std::clamp(r, 0, move_plies - 2);
       }
       v = -search<HELPER>(pos, -alpha - TEST_WINDOW, -alpha, new_depth - r * ONE_PLY, ply + 1, true);
