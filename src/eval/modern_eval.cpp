@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "board/attack_scan.h"
+#include "eval/board_view.h"
 #include "eval/evaluate.h"
 
 namespace {
@@ -26,20 +27,6 @@ constexpr MobilityWeight KNIGHT_MOBILITY{4, 4, 4};
 constexpr MobilityWeight BISHOP_MOBILITY{4, 4, 6};
 constexpr MobilityWeight ROOK_MOBILITY{2, 4, 6};
 constexpr MobilityWeight QUEEN_MOBILITY{1, 2, 12};
-
-// The cell's code as colour C reads the board: own pieces and the border
-// are positive, enemy pieces negative, empty squares 0.
-template <int C>
-inline int view(const Cell* b) {
-  return C > 0 ? b->white_view : -b->black_view;
-}
-
-// A pawn of colour BY attacks the cell.
-template <int BY>
-inline bool pawn_guards(const Cell* b) {
-  constexpr int CODE = BY * PAWN * PIECE_CODE;
-  return b[-16 * BY - 1].white_view == CODE || b[-16 * BY + 1].white_view == CODE;
-}
 
 // Squares a piece of colour C can go to that no enemy pawn guards: empty
 // ones and enemy-occupied ones.

@@ -3,7 +3,7 @@
 // (those the exchange on their square loses last), killers, counter-moves and
 // histories (with follow-ups of the last two moves) for the quiet moves, null
 // move, reverse futility, late move reductions and pruning, check evasions and
-// the main table in quiescence, and the Modern evaluation's mobility.
+// the main table in quiescence, and Modern's own fitted evaluation.
 #include "search/modern.h"
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "board/keys.h"
 #include "board/movegen.h"
 #include "eval/evaluate.h"
+#include "eval/fitted_eval.h"
 #include "eval/modern_eval.h"
 #include "search/counters.h"
 #include "search/hash_table.h"
@@ -110,13 +111,17 @@ inline int capture_key(const Position& pos, const Move& m) {
 // The parts left out of the running search.
 inline uint32_t parts_off() { return running_search.limits->modern_off; }
 
-// Modern's static value: the designed evaluation with Modern's own terms
-// unless off leaves them out.
-inline float node_evaluation(const Position& pos, uint32_t off) {
-  return (off & MODERN_EVAL) != 0 ? evaluate(pos) : modern_evaluate(pos);
+// Modern's static value for the side to move, without the side-to-move
+// bonus: its own fitted evaluation, or (with that left out) the designed
+// evaluation on the running score, with the mobility term unless off leaves
+// it out too.
+inline float side_evaluation(const Position& pos, uint32_t off) {
+  if ((off & MODERN_FITTED_EVAL) == 0) return fitted_evaluate(pos) * static_cast<float>(pos.side);
+  const float e = (off & MODERN_EVAL) != 0 ? evaluate(pos) : modern_evaluate(pos);
+  return (e + pos.undo_top->move.score) * static_cast<float>(pos.side);
 }
 inline float modern_static_value(const Position& pos, uint32_t off) {
-  return (node_evaluation(pos, off) + pos.undo_top->move.score) * static_cast<float>(pos.side) + SIDE_TO_MOVE_BONUS;
+  return side_evaluation(pos, off) + SIDE_TO_MOVE_BONUS;
 }
 
 // What a quiet move's follow-ups say of it after the last two moves.
@@ -210,9 +215,12 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
   const float alpha_in = alpha;
   float best = -MATE_SCORE;
   Move best_move{};
-  const float e = node_evaluation(pos, off);
+  // The running score changes by what a move takes (and where it goes):
+  // the predicted value of a capture is the stand-pat value plus that.
+  const float stand = in_check ? 0.0f : side_evaluation(pos, off);
+  const float running = pos.undo_top->move.score * static_cast<float>(side);
   if (!in_check) {
-    best = (e + pos.undo_top->move.score) * static_cast<float>(side) + SIDE_TO_MOVE_BONUS;
+    best = stand + SIDE_TO_MOVE_BONUS;
     if (best >= beta) return best;
     alpha = std::max(alpha, best);
   }
@@ -241,7 +249,7 @@ float quiesce(Position& pos, float alpha, float beta, int ply) {
     if (!in_check) {
       // Losing captures, and captures that cannot lift the score to alpha
       // even with a pawn to spare, are not searched.
-      const float predicted = 1.0f + (e + m.score) * static_cast<float>(side);
+      const float predicted = 1.0f + stand + (m.score * static_cast<float>(side) - running);
       if (predicted <= alpha) continue;
       if ((off & MODERN_BAD_CAPTURES) == 0 && m.captures && losing_capture(pos, m)) continue;
     }

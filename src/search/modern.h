@@ -23,6 +23,7 @@ constexpr uint32_t MODERN_IIR = 1u << 11;
 constexpr uint32_t MODERN_EVAL = 1u << 12;
 constexpr uint32_t MODERN_QUIESCE_TABLE = 1u << 13;
 constexpr uint32_t MODERN_FOLLOW_UP = 1u << 14;
+constexpr uint32_t MODERN_FITTED_EVAL = 1u << 15;
 struct ModernPartName {
   const char* name;
   uint32_t bit;
@@ -33,6 +34,7 @@ inline constexpr ModernPartName MODERN_PARTS[] = {
     {"lmr", MODERN_LMR},               {"lmp", MODERN_LMP},               {"futility", MODERN_FUTILITY},
     {"rfp", MODERN_REVERSE_FUTILITY},  {"nullmove", MODERN_NULL_MOVE},    {"iir", MODERN_IIR},
     {"qtable", MODERN_QUIESCE_TABLE}, {"modeval", MODERN_EVAL},   {"followup", MODERN_FOLLOW_UP},
+    {"fitted", MODERN_FITTED_EVAL},
 };
 
 // Searches pos (the side to move's view) to depth (1/256 ply) inside the
