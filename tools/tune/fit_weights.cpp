@@ -7,7 +7,7 @@
 //
 //   fit_weights [-n ITERATIONS] [-l DECAY] [-o FILE] GAMES.pgn...
 //
-// DECAY (default 1e-7) pulls every weight but the material towards 0 by
+// DECAY (default 3e-8) pulls every weight but the material towards 0 by
 // DECAY x weight in the gradient, so that features the games seldom show
 // keep small weights.
 //
@@ -257,7 +257,7 @@ void write_weights(const char* path) {
 
 int main(int argc, char** argv) {
   int iterations = 2000;
-  double decay = 1e-7;
+  double decay = 3e-8;
   const char* out = "fitted_weights.cpp";
   std::vector<const char*> files;
   for (int k = 1; k < argc; ++k) {
