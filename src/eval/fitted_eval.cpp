@@ -10,6 +10,7 @@
 
 #include "board/attack_scan.h"
 #include "eval/board_view.h"
+#include "eval/position_memo.h"
 
 namespace fitted {
 namespace {
@@ -66,6 +67,13 @@ struct PawnFiles {
 };
 constexpr int colour_index(int c) { return c > 0 ? 0 : 1; }
 
+// No pawn of the other colour stands on file g ahead of rank r, as colour C
+// moves.
+template <int C>
+inline bool no_enemy_pawn_ahead(const PawnFiles& files, int g, int r) {
+  return C > 0 ? files.high[1][g] <= r : files.low[0][g] >= r;
+}
+
 struct Context {
   const Position& pos;
   PawnFiles files;
@@ -95,7 +103,7 @@ void pawn_terms(Context& x, Sum<TRACE>& s) {
     const bool left = f > 0, right = f < 7;
     if ((!left || x.files.count[me][f - 1] == 0) && (!right || x.files.count[me][f + 1] == 0)) s.add(ISOLATED, C);
     constexpr int OWN = C * PAWN * PIECE_CODE;
-    if (at[-16 * C - 1].white_view == OWN || at[-16 * C + 1].white_view == OWN) s.add(SUPPORTED + rel, C);
+    if (pawn_guards<C>(at)) s.add(SUPPORTED + rel, C);
     if (at[-1].white_view == OWN || at[1].white_view == OWN) s.add(PHALANX + rel, C);
     // Pawn threats: the two squares it takes on.
     for (const int step : {16 * C - 1, 16 * C + 1}) {
@@ -104,8 +112,7 @@ void pawn_terms(Context& x, Sum<TRACE>& s) {
     }
     // Passed: no enemy pawn ahead on this or a neighbouring file, no own pawn ahead.
     bool passed = C > 0 ? x.files.high[me][f] == r : x.files.low[me][f] == r;
-    for (int g = std::max(f - 1, 0); passed && g <= std::min(f + 1, 7); ++g)
-      passed = C > 0 ? x.files.high[them][g] <= r : x.files.low[them][g] >= r;
+    for (int g = std::max(f - 1, 0); passed && g <= std::min(f + 1, 7); ++g) passed = no_enemy_pawn_ahead<C>(x.files, g, r);
     if (!passed) continue;
     s.add(PASSED + rel, C);
     const int front = sq + 16 * C;
@@ -168,11 +175,9 @@ void piece_terms(Context& x, Sum<TRACE>& s) {
       }
       if (type == KNIGHT || type == BISHOP) {
         const int r = rank_of(sq), f = file_of(sq), rel = C > 0 ? r : 7 - r;
-        const Cell* at = pos.board + CELL_OFFSET + sq;
-        constexpr int OWN = C * PAWN * PIECE_CODE;
-        bool outpost = rel >= 3 && rel <= 5 && (at[-16 * C - 1].white_view == OWN || at[-16 * C + 1].white_view == OWN);
+        bool outpost = rel >= 3 && rel <= 5 && pawn_guards<C>(pos.board + CELL_OFFSET + sq);
         for (const int g : {f - 1, f + 1})
-          if (outpost && g >= 0 && g <= 7) outpost = C > 0 ? x.files.high[them][g] <= r : x.files.low[them][g] >= r;
+          if (outpost && g >= 0 && g <= 7) outpost = no_enemy_pawn_ahead<C>(x.files, g, r);
         if (outpost) s.add(type == KNIGHT ? KNIGHT_OUTPOST : BISHOP_OUTPOST, C);
       }
       if (type == ROOK) {
@@ -195,7 +200,8 @@ void king_terms(Context& x, Sum<TRACE>& s) {
   for (int f = centre - 1; f <= centre + 1; ++f) {
     const Cell* file_cell = at + (f - file_of(sq));
     if (file_cell[16 * C].white_view == OWN) s.add(SHIELD_NEAR, C);
-    else if (rank_of(sq) + 2 * C >= 0 && rank_of(sq) + 2 * C <= 7 && file_cell[32 * C].white_view == OWN) s.add(SHIELD_FAR, C);
+    // Two border rows lie beyond each end of the board: never a pawn there.
+    else if (file_cell[32 * C].white_view == OWN) s.add(SHIELD_FAR, C);
     else s.add(SHIELD_NONE, C);
   }
   // The attack this colour's pieces bring to the enemy king.
@@ -268,23 +274,10 @@ int evaluate_units(const Position& pos) {
 }  // namespace fitted
 
 namespace {
-// Each thread remembers the values of the positions it saw last under the
-// full position key: quiescence and re-searches meet the same ones often.
-struct ValueEntry {
-  uint64_t key;
-  int32_t value;
-};
-constexpr uint32_t VALUE_ENTRIES = 1u << 15;
-thread_local ValueEntry value_cache[VALUE_ENTRIES];
+// Each thread remembers the values of the positions it met last.
+thread_local PositionMemo<1u << 15> value_memo;
 }  // namespace
 
 float fitted_evaluate(const Position& pos) {
-  const uint64_t key = pos.keys[0];
-  ValueEntry& e = value_cache[static_cast<uint32_t>(key) & (VALUE_ENTRIES - 1)];
-  // A fresh slot holds key 0, which no position has but by a one in 2^64 chance.
-  if (e.key != key || key == 0) {
-    e.key = key;
-    e.value = fitted::evaluate_units(pos);
-  }
-  return static_cast<float>(e.value) / 64;
+  return static_cast<float>(value_memo.value(pos, fitted::evaluate_units)) / 64;
 }

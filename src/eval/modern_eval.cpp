@@ -7,6 +7,7 @@
 #include "board/attack_scan.h"
 #include "eval/board_view.h"
 #include "eval/evaluate.h"
+#include "eval/position_memo.h"
 
 namespace {
 
@@ -77,15 +78,6 @@ inline void mobility(const Position& pos, Blend& s) {
   add_mobility<C>(pos, s, QUEEN, QUEEN_MOBILITY, true, QUEEN_STEPS, 8);
 }
 
-// Each thread remembers the terms of the positions it saw last under the
-// full position key: quiescence and re-searches meet the same ones often.
-struct TermsEntry {
-  uint64_t key;
-  int32_t value;
-};
-constexpr uint32_t TERMS_ENTRIES = 1u << 14;
-thread_local TermsEntry terms_cache[TERMS_ENTRIES];
-
 int compute_terms(const Position& pos) {
   Blend s;
   mobility<1>(pos, s);
@@ -95,17 +87,11 @@ int compute_terms(const Position& pos) {
   return (s.mg * phase + s.eg * (FULL_PHASE - phase)) / FULL_PHASE;
 }
 
+// Each thread remembers the terms of the positions it met last.
+thread_local PositionMemo<1u << 14> terms_memo;
+
 }  // namespace
 
-float modern_terms(const Position& pos) {
-  const uint64_t key = pos.keys[0];
-  TermsEntry& e = terms_cache[static_cast<uint32_t>(key) & (TERMS_ENTRIES - 1)];
-  // A fresh slot holds key 0, which no position has but by a one in 2^64 chance.
-  if (e.key != key || key == 0) {
-    e.key = key;
-    e.value = compute_terms(pos);
-  }
-  return static_cast<float>(e.value) / 64;
-}
+float modern_terms(const Position& pos) { return static_cast<float>(terms_memo.value(pos, compute_terms)) / 64; }
 
 float modern_evaluate(const Position& pos) { return evaluate(pos) + modern_terms(pos); }
